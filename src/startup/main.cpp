@@ -1,0 +1,3 @@
+#include "startup/exit.h"
+
+int main() { return 0; }
