@@ -1,0 +1,7 @@
+#include "pc/video.h"
+
+namespace pc {
+
+VideoMemory g_video;
+
+}  // namespace pc
