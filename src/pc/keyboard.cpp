@@ -1,5 +1,6 @@
 #include "pc/keyboard.h"
 
+#include <cstddef>
 #include <deque>
 
 namespace pc {
