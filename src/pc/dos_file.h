@@ -6,11 +6,33 @@
 // created with the name as given. The 66-character path limit applies to the DOS form.
 // Sharing modes are enforced between processes with open-file-description locks, so two
 // programs on one file behave like two machines on a network drive.
+//
+// Errors: every call returns the DOS error (what DOS returns in AX) and remembers the
+// extended error (function 59h) for DosLastError. As on DOS with file sharing, an open
+// that conflicts with another open's sharing mode returns AccessDenied while the extended
+// error is SharingViolation; deleting or renaming a file that is open elsewhere fails the
+// same way. Host disk errors (read-only medium, device gone, I/O error, the fault switch of
+// dos_faults.h) go through the critical-error slot g_vectors.critical: its Fail (also the
+// answer when no handler is installed) makes the call return the matching extended error
+// (WriteProtected, DriveNotReady, WriteFault, ReadFault, GeneralFailure); Retry repeats
+// the operation; Ignore lets a read or write return what it transferred and fails other
+// calls; Abort is treated as Fail. A full disk is not a critical error: the write stops
+// short and returns HandleDiskFull with the bytes written in `done`.
+//
+// Sharing between opens (any process, including this one): an open is refused when its
+// access is denied by another open's sharing mode, or its own sharing mode denies an access
+// another open already has. Compatibility mode denies nothing (it is what "no restriction"
+// means to this program), and a create truncates an existing file only when no other open
+// denies reading or writing it.
+//
+// Handles 0-4 are the standard devices: writes to 1 (output) and 2 (error) go to the
+// screen through the BIOS teletype, reads return nothing. Files get handles from 5 up.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/dos_error.h"
 
@@ -48,31 +70,56 @@ DosError DosRename(std::string_view from, std::string_view to);
 DosError DosGetAttributes(std::string_view path, uint8_t& attributes);
 DosError DosSetAttributes(std::string_view path, uint8_t attributes);
 
-// Current drive (0 = A:) and directory (without drive and leading backslash).
+// Current drive (0 = A:) and directory (without drive and leading backslash, upper case).
+// Changing the directory of another drive does not change the current drive.
 int DosGetCurrentDrive();
 DosError DosSetCurrentDrive(int drive);
 DosError DosGetCurrentDirectory(int drive, std::string& directory);  // drive 0 = current, 1 = A:
 DosError DosChangeDirectory(std::string_view path);
 
-// Full DOS path of a name ("C:\DIR\FILE.EXT"), resolving the drive, "." and "..".
+// Full DOS path of a name ("C:\DIR\FILE.EXT"), resolving the drive, "." and "..", in
+// upper case. Only the name is examined: the file and its directory need not exist.
 DosError DosFullPath(std::string_view path, std::string& full);
 
 // Find first / next (functions 4Eh, 4Fh) with wildcard patterns and an attribute filter.
+// Normal and read-only files always match; hidden entries (host names starting with a dot)
+// and directories only when their attribute bit is asked for. In a directory other than a
+// root, "." and ".." come first. Entries are in name order. Volume labels are never found.
+struct DosFindEntry {
+    std::string name;
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;
+};
 struct DosFindData {
     std::string name;        // as the host has it
     uint8_t attributes = 0;
     uint32_t size = 0;
     uint16_t date = 0, time = 0;  // DOS packed date and time
     // Search state.
-    std::string directory;
-    std::string pattern;
+    std::string directory;   // full DOS path of the directory searched
+    std::string pattern;     // the name pattern
     uint8_t search_attributes = 0;
     size_t next_index = 0;
+    std::vector<DosFindEntry> matches;  // taken when the search starts
 };
 DosError DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData& find);
 DosError DosFindNext(DosFindData& find);
 
 // The extended error of the last failed call (function 59h).
 DosError DosLastError();
+
+// Creates a new file with a unique name in a directory (function 5Ah); `full` receives its
+// full DOS path. The file is open for reading and writing.
+DosError DosCreateUnique(std::string_view directory, uint8_t attributes, DosHandle& handle,
+                         std::string& full);
+// Writes the file's data through to the disk (function 68h).
+DosError DosCommit(DosHandle handle);
+// Number of file handles open (tests check that nothing leaks).
+int DosOpenFileCount();
+
+// Closes every file, clears the fault switch and resets drives and current directories from
+// g_config (ResetMachine calls it).
+void ResetDosFiles();
 
 }  // namespace pc

@@ -5,8 +5,13 @@
 #include <ctime>
 #include <map>
 
+#include "pc/dos_file.h"
 #include "pc/dos_memory.h"
 #include "pc/ems.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
 
 namespace pc {
 namespace {
@@ -46,6 +51,7 @@ MachineConfig ConfigFromEnvironment() {
     if (auto e = HostEnv("SHEETRUN_EMS_PAGES"); !e.empty()) c.ems_pages = std::atoi(e.c_str());
     if (auto m = HostEnv("SHEETRUN_MOUSE"); !m.empty()) c.mouse = Truthy(m);
     if (auto b = HostEnv("SHEETRUN_BELL"); !b.empty()) c.bell = Truthy(b);
+    if (auto k = HostEnv("SHEETRUN_KEYBOARD"); !k.empty()) c.enhanced_keyboard = k != "standard";
     std::string drives = HostEnv("SHEETRUN_DRIVES");
     size_t pos = 0;
     while (pos < drives.size()) {
@@ -73,6 +79,11 @@ void ResetMachine(const MachineConfig& config) {
     ResetDosMemory(config.conventional_paragraphs != 0 ? config.conventional_paragraphs
                                                        : kDefaultArenaParagraphs);
     ResetEms(config.ems_pages);
+    ResetVideo();
+    ResetKeyboard();
+    ResetMouse();
+    ResetSpeaker();
+    ResetDosFiles();
 }
 
 std::optional<std::string> GetEnvironment(std::string_view name) {

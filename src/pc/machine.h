@@ -25,6 +25,7 @@ struct MachineConfig {
     uint32_t conventional_paragraphs = 0;       // SHEETRUN_CONV_KB (0: the default arena)
     int ems_pages = 0;                          // SHEETRUN_EMS_PAGES (0: no EMS manager)
     bool mouse = true;                          // SHEETRUN_MOUSE=0 removes the mouse driver
+    bool enhanced_keyboard = true;              // SHEETRUN_KEYBOARD=standard: an old keyboard
     bool bell = true;                           // SHEETRUN_BELL=0 silences the terminal bell
     std::vector<std::pair<char, std::string>> drives;  // SHEETRUN_DRIVES="D=/tmp/x;E=/srv"
     std::string dos_path;                       // SHEETRUN_PATH: the program's PATH, DOS form

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pc/dos_memory.h"
 
@@ -75,5 +76,90 @@ void ReleaseAll();
 // n = 10 (" -- Invalid Coordinate"), which is appended to the text being composed and
 // returns. n = 5 releases the current code page and shows message 261 instead.
 void StoreError(int n);
+
+// ---- Error numbers and the cell store's part in the error path ---------------------------
+
+// Error numbers of the store's error path; message 349 + n names each one. The store
+// raises 1 to 6 and 21; the cell store and the parser raise the others through it.
+enum StoreErrorNumber : int {
+    kNoError = 0,
+    kVmBuffersLocked = 1,         // "All VM buffers are locked"
+    kEmsBuffersLocked = 2,        // "All EMS buffers are locked"
+    kEmmError = 4,                // "Unexpected EMM error"
+    kOutOfMemory = 5,             // "Out of memory" (shown as message 261)
+    kSegmentTableFull = 6,        // "Segment Table full"
+    kNameTableCorrupt = 7,        // "Name Table corrupt"
+    kAttributeTableOverflow = 9,  // "Attribute Table overflow"
+    kInvalidCoordinate = 10,      // " -- Invalid Coordinate" (appended; the path returns)
+    kDgroupMemoryFull = 14,       // "DGROUP memory full"
+    kNotEnoughBuffers = 21,       // fewer than 4 swap buffers could be formed
+};
+constexpr int kErrorMessageBase = 349;
+constexpr int kOutOfMemoryNotice = 261;  // "Out of memory. Press [Enter] and save your data"
+
+// What the cell store does for the two errors that involve its own state.
+struct ErrorHooks {
+    // Error 5, before its message: give the current code page back for reuse.
+    void (*release_code_page)() = nullptr;
+    // Error 10: append message `message` to the text being composed (and show it). Without
+    // a hook the message is shown alone.
+    void (*append_message)(int message) = nullptr;
+};
+// Installs the hooks (an empty record removes them). Init keeps them.
+void SetErrorHooks(const ErrorHooks& hooks);
+
+// The error number stored by the last StoreError; cleared after error 5's message.
+int LastStoreError();
+
+// ---- The leftover conventional block -------------------------------------------------------
+
+constexpr uint32_t kMinLeftoverParagraphs = 20;
+
+// When a 16 KB request first fails, the largest block still free is taken whole and kept
+// here. It is never a swap buffer nor storage for an ordinary page; the cell store may make
+// one reduced text page of it.
+struct LeftoverBlock {
+    pc::Segment segment = 0;  // 0: none
+    uint32_t paragraphs = 0;
+    int page = -1;            // its page number once taken by TakeLeftoverPage
+};
+const LeftoverBlock& Leftover();
+
+// Gives the leftover block a high page number: a resident page of PageSize(page) bytes that
+// stays in place until exit. -1 when there is no leftover block of at least 20 paragraphs,
+// it was taken already, or no page number is left.
+int TakeLeftoverPage();
+
+// Usable bytes of an allocated page: 16384, or the leftover block's size for its page.
+uint32_t PageSize(int page);
+
+// ---- Statistics and checks ----------------------------------------------------------------
+
+struct StoreStatistics {
+    int next_low = 0;                 // next low page number
+    int next_high = 0;                // next high page number
+    int recycled = 0;                 // numbers waiting on the recycled stack
+    uint32_t largest_free_at_start = 0;  // paragraphs, at the first conventional request
+    bool conventional_exhausted = false;
+    int dos_blocks = 0;               // blocks obtained from DOS (the leftover included)
+    int ems_limit = 0;
+    int ems_allocated = 0;
+    int ems_used = 0;
+    int ems_handles = 0;
+    bool swap_open = false;
+    bool swap_failed = false;
+    std::string swap_file;            // full DOS path once the file exists
+    int swap_slots_in_file = 0;
+    int swap_slots_used = 0;
+    int swap_buffers = 0;
+    uint16_t stamp_counter = 0;
+    uint32_t swap_reads = 0;          // 16 KB slot reads and writes since Init
+    uint32_t swap_writes = 0;
+};
+StoreStatistics Statistics();
+
+// Checks the store's invariants (see virtual_store.cpp); empty when they hold, otherwise a
+// description of the first one broken.
+std::string CheckStore();
 
 }  // namespace vm

@@ -1,0 +1,132 @@
+#include "pc/terminal_render.h"
+
+#include "pc/cp437.h"
+
+namespace pc {
+namespace {
+
+// PC colour number (bit 0 blue, 1 green, 2 red) to ANSI colour number (bit 0 red, 1 green,
+// 2 blue).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+
+void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
+
+void MoveCursor(int row, int column, std::string& out) {
+    out += "\x1b[";
+    AppendNumber(row + 1, out);
+    out += ';';
+    AppendNumber(column + 1, out);
+    out += 'H';
+}
+
+}  // namespace
+
+ScreenImage ImageOfVideo(const VideoMemory& video) {
+    ScreenImage image;
+    image.cells = video.cells;
+    image.rows = video.rows < 1 ? 1 : (video.rows > kMaxScreenRows ? kMaxScreenRows : video.rows);
+    image.cursor_row = video.cursor_row;
+    image.cursor_column = video.cursor_column;
+    image.cursor_visible = (video.cursor_start & 0x20) == 0 && video.cursor_row >= 0 &&
+                           video.cursor_row < image.rows && video.cursor_column >= 0 &&
+                           video.cursor_column < kScreenColumns;
+    // The BIOS cursor lines count in an 8-line cell on colour adapters and a 14-line cell
+    // on monochrome ones, whatever the font.
+    const int cell_lines = video.mode == 7 ? 14 : 8;
+    const int covered = (video.cursor_end & 0x1F) - (video.cursor_start & 0x1F) + 1;
+    image.cursor_shape = covered * 4 > cell_lines ? CursorShape::Block : CursorShape::Underline;
+    return image;
+}
+
+void InvalidateShadow(TerminalShadow& shadow) {
+    shadow.valid = false;
+    shadow.cursor_row = -1;
+    shadow.cursor_column = -1;
+    shadow.attribute = -1;
+    shadow.cursor_visible = -1;
+    shadow.cursor_shape = -1;
+}
+
+void AppendAttributeSgr(uint8_t attribute, std::string& out) {
+    const int fg = kAnsiColour[attribute & 7] + ((attribute & 0x08) ? 90 : 30);
+    const int bg = kAnsiColour[(attribute >> 4) & 7] + ((attribute & 0x80) ? 100 : 40);
+    out += "\x1b[";
+    AppendNumber(fg, out);
+    out += ';';
+    AppendNumber(bg, out);
+    out += 'm';
+}
+
+void RenderFrame(TerminalShadow& shadow, const ScreenImage& image, std::string& out) {
+    const size_t start = out.size();
+    out += kBeginUpdate;
+    const size_t body = out.size();
+
+    const bool repaint = !shadow.valid || shadow.rows != image.rows;
+    if (repaint) {
+        // Clear the whole terminal (it may be larger than the screen), then draw every cell.
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        shadow.cursor_row = 0;
+        shadow.cursor_column = 0;
+        shadow.attribute = -1;
+    }
+    for (int r = 0; r < image.rows; ++r) {
+        for (int c = 0; c < kScreenColumns; ++c) {
+            const size_t i = static_cast<size_t>(r * kScreenColumns + c);
+            const uint16_t cell = image.cells[i];
+            if (!repaint && shadow.cells[i] == cell) continue;
+            if (shadow.cursor_row != r || shadow.cursor_column != c) MoveCursor(r, c, out);
+            const uint8_t attribute = static_cast<uint8_t>(cell >> 8);
+            if (shadow.attribute != attribute) {
+                AppendAttributeSgr(attribute, out);
+                shadow.attribute = attribute;
+            }
+            out += Cp437ToUtf8(static_cast<uint8_t>(cell & 0xFF));
+            shadow.cells[i] = cell;
+            shadow.cursor_row = r;
+            // Past the last column the cursor stays on it: its place is then unknown.
+            shadow.cursor_column = c + 1 < kScreenColumns ? c + 1 : -1;
+        }
+    }
+    shadow.valid = true;
+    shadow.rows = image.rows;
+
+    if (image.cursor_visible) {
+        if (shadow.cursor_row != image.cursor_row || shadow.cursor_column != image.cursor_column) {
+            MoveCursor(image.cursor_row, image.cursor_column, out);
+            shadow.cursor_row = image.cursor_row;
+            shadow.cursor_column = image.cursor_column;
+        }
+        if (shadow.cursor_shape != static_cast<int>(image.cursor_shape)) {
+            // DECSCUSR: 2 steady block, 4 steady underline.
+            out += image.cursor_shape == CursorShape::Block ? "\x1b[2 q" : "\x1b[4 q";
+            shadow.cursor_shape = static_cast<int>(image.cursor_shape);
+        }
+        if (shadow.cursor_visible != 1) {
+            out += "\x1b[?25h";
+            shadow.cursor_visible = 1;
+        }
+    } else if (shadow.cursor_visible != 0) {
+        out += "\x1b[?25l";
+        shadow.cursor_visible = 0;
+    }
+
+    if (out.size() == body) {
+        out.resize(start);  // nothing changed: no frame at all
+        return;
+    }
+    out += kEndUpdate;
+}
+
+void RenderTooSmall(TerminalShadow& shadow, int rows_needed, std::string& out) {
+    InvalidateShadow(shadow);
+    out += kBeginUpdate;
+    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25ltoo small: need 80x";
+    AppendNumber(rows_needed, out);
+    out += kEndUpdate;
+}
+
+}  // namespace pc

@@ -1,0 +1,213 @@
+// The DOS namespace: drive letters, path forms, the path limit and case-insensitive names.
+#include <unistd.h>
+
+#include <climits>
+
+#include "pc/dos_fixture.h"
+
+namespace pc_test {
+namespace {
+
+using pc::DosError;
+
+TEST_F(DosDriveTest, FullPathResolvesDrivesDotsAndSlashes) {
+    MakeHostDirectory("work/sub");
+    ASSERT_EQ(pc::DosChangeDirectory("D:\\WORK"), DosError::None);
+    struct Case {
+        const char* input;
+        DosError error;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"FILE.TXT", DosError::None, "D:\\WORK\\FILE.TXT"},          // the current directory
+        {"\\FILE.TXT", DosError::None, "D:\\FILE.TXT"},              // from the root
+        {"sub/../file.txt", DosError::None, "D:\\WORK\\FILE.TXT"},   // "/" and "..", upper case
+        {".\\.\\X", DosError::None, "D:\\WORK\\X"},
+        {"D:FILE", DosError::None, "D:\\WORK\\FILE"},                // the drive's own directory
+        {"d:\\a\\\\b", DosError::None, "D:\\A\\B"},                  // a doubled separator
+        {"DATA.", DosError::None, "D:\\WORK\\DATA"},                 // an empty extension
+        {"*.WK?", DosError::None, "D:\\WORK\\*.WK?"},                // patterns stay patterns
+        {"C:\\TMP\\X", DosError::None, "C:\\TMP\\X"},
+        {"..\\..\\FILE", DosError::PathNotFound, ""},               // above the root
+        {"Q:\\X", DosError::PathNotFound, ""},                      // a drive that is not mapped
+        {"A\"B", DosError::PathNotFound, ""},                       // a character DOS refuses
+        {"D:\\X:Y", DosError::PathNotFound, ""},                    // a colon inside the name
+        {"*\\X", DosError::PathNotFound, ""},                       // a wildcard in a directory
+        {"", DosError::PathNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        std::string full = "unchanged";
+        EXPECT_EQ(pc::DosFullPath(c.input, full), c.error) << c.input;
+        if (c.error == DosError::None) {
+            EXPECT_EQ(full, c.full) << c.input;
+        }
+    }
+}
+
+TEST_F(DosDriveTest, PathLimitAppliesToTheDosForm) {
+    // "D:\" and 63 characters make 66: the longest path there is.
+    const std::string longest = "D:\\" + std::string(63, 'A');
+    pc::DosHandle h = -1;
+    EXPECT_EQ(pc::DosCreate(longest, 0, h), DosError::None);
+    EXPECT_EQ(pc::DosClose(h), DosError::None);
+    EXPECT_EQ(pc::DosCreate(longest + "B", 0, h), DosError::PathNotFound);
+    std::string full;
+    EXPECT_EQ(pc::DosFullPath(longest + "B", full), DosError::PathNotFound);
+
+    // A host folder far deeper than 66 characters is reached through a drive of its own.
+    const std::string deep = root_ + "/" + std::string(40, 'x') + "/" + std::string(40, 'y');
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/deep.txt") << "bottom";
+    ASSERT_EQ(pc::DosMapDrive('E', deep), DosError::None);
+    EXPECT_EQ(ReadDos("E:\\DEEP.TXT"), "bottom");
+}
+
+TEST_F(DosDriveTest, NamesMatchHostEntriesWithoutRegardToCase) {
+    WriteHost("Report.Wk1", "report");
+    WriteHost("Data/notes.txt", "notes");
+    const struct {
+        const char* dos;
+        const char* content;
+    } cases[] = {
+        {"REPORT.WK1", "report"},
+        {"report.wk1", "report"},
+        {"DATA\\NOTES.TXT", "notes"},
+        {"d:/data/Notes.Txt", "notes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadDos(c.dos), c.content) << c.dos;
+}
+
+TEST_F(DosDriveTest, ExactSpellingWinsThenTheFirstInByteOrder) {
+    WriteHost("abc.txt", "lower");
+    WriteHost("ABC.TXT", "upper");
+    WriteHost("Abc.txt", "mixed");
+    EXPECT_EQ(ReadDos("abc.txt"), "lower");
+    EXPECT_EQ(ReadDos("Abc.txt"), "mixed");
+    EXPECT_EQ(ReadDos("ABC.TXT"), "upper");
+    EXPECT_EQ(ReadDos("aBc.TxT"), "upper");  // "ABC.TXT" sorts before "Abc.txt" and "abc.txt"
+}
+
+TEST_F(DosDriveTest, NewFilesAreCreatedWithTheGivenSpelling) {
+    MakeHostDirectory("Data");
+    pc::DosHandle h = -1;
+    ASSERT_EQ(pc::DosCreate("NewFile.Txt", 0, h), DosError::None);
+    pc::DosClose(h);
+    ASSERT_EQ(pc::DosCreate("DATA\\Fresh.wk1", 0, h), DosError::None);
+    pc::DosClose(h);
+    EXPECT_TRUE(HostExists("NewFile.Txt"));
+    EXPECT_TRUE(HostExists("Data/Fresh.wk1"));
+    EXPECT_FALSE(HostExists("DATA"));
+}
+
+TEST_F(DosDriveTest, CurrentDirectoryIsKeptPerDrive) {
+    MakeHostDirectory("one/two");
+    const std::string other = MakeTempFolder();
+    std::filesystem::create_directories(other + "/elsewhere");
+    ASSERT_EQ(pc::DosMapDrive('E', other), DosError::None);
+
+    EXPECT_EQ(pc::DosChangeDirectory("one\\TWO"), DosError::None);
+    EXPECT_EQ(pc::DosChangeDirectory("E:ELSEWHERE"), DosError::None);
+    EXPECT_EQ(pc::DosGetCurrentDrive(), 3);  // changing E:'s directory keeps D: current
+    std::string dir;
+    EXPECT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
+    EXPECT_EQ(dir, "ONE\\TWO");
+    EXPECT_EQ(pc::DosGetCurrentDirectory(5, dir), DosError::None);
+    EXPECT_EQ(dir, "ELSEWHERE");
+
+    EXPECT_EQ(pc::DosChangeDirectory(".."), DosError::None);
+    EXPECT_EQ(pc::DosGetCurrentDirectory(4, dir), DosError::None);
+    EXPECT_EQ(dir, "ONE");
+
+    WriteHost("one/file", "x");
+    EXPECT_EQ(pc::DosChangeDirectory("FILE"), DosError::PathNotFound);
+    EXPECT_EQ(pc::DosChangeDirectory("MISSING"), DosError::PathNotFound);
+    EXPECT_EQ(pc::DosGetCurrentDirectory(17, dir), DosError::InvalidDrive);  // Q:
+    EXPECT_EQ(pc::DosSetCurrentDrive(16), DosError::InvalidDrive);
+    EXPECT_EQ(pc::DosGetCurrentDrive(), 3);
+}
+
+TEST_F(DosDriveTest, DirectoryChangesStayInsideTheProgram) {
+    char before[PATH_MAX];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    MakeHostDirectory("inner");
+    ASSERT_EQ(pc::DosChangeDirectory("INNER"), DosError::None);
+    char after[PATH_MAX];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(before, after);
+}
+
+TEST_F(DosDriveTest, HostPathsConvertToDosForm) {
+    WriteHost("Sub/File.txt", "x");
+    std::string dos;
+    EXPECT_EQ(pc::DosPathFromHost(Host("Sub/File.txt"), dos), DosError::None);
+    EXPECT_EQ(dos, "D:\\SUB\\FILE.TXT");  // the drive with the longest root wins over C:
+    EXPECT_EQ(pc::DosPathFromHost("/usr/bin", dos), DosError::None);
+    EXPECT_EQ(dos, "C:\\USR\\BIN");
+    std::string host;
+    EXPECT_EQ(pc::DosHostPath("d:\\sub\\FILE.TXT", host), DosError::None);
+    EXPECT_EQ(host, Host("Sub/File.txt"));
+    EXPECT_EQ(pc::DosHostPath("D:\\NOPE\\FILE.TXT", host), DosError::PathNotFound);
+}
+
+TEST(DosNamespace, StartsInTheHostCurrentDirectoryOnC) {
+    pc::ResetMachine(pc::MachineConfig{});
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(cwd, real), nullptr);
+    std::string expected;
+    for (const char* p = real + 1; *p != '\0'; ++p)
+        expected += *p == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    EXPECT_EQ(pc::DosGetCurrentDrive(), 2);
+    std::string dir;
+    ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
+    EXPECT_EQ(dir, expected);
+    EXPECT_EQ(pc::DosDriveRoot(2), "/");
+}
+
+TEST(DosNamespace, DrivesComeFromTheSettings) {
+    char name[] = "/tmp/sheetrun-pc-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    pc::MachineConfig config;
+    config.drives = {{'f', name}, {'G', "/does/not/exist"}};
+    pc::ResetMachine(config);
+    EXPECT_EQ(pc::DosDriveRoot(5), name);
+    EXPECT_EQ(pc::DosDriveRoot(6), "");  // a missing folder maps nothing
+    EXPECT_EQ(pc::DosSetCurrentDrive(5), DosError::None);
+    pc::ResetMachine(pc::MachineConfig{});
+    rmdir(name);
+}
+
+TEST(DosPattern, MatchesNameAndExtensionAsFields) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"DATA.WK1", "*.WK1", true},
+        {"data.wk1", "*.WK?", true},       // without regard to case
+        {"DATA.WK", "*.WK?", true},        // "?" also matches the end of the field
+        {"DATA.WKS1", "*.WK?", false},
+        {"DATA", "*.", true},              // "*." is the names without an extension
+        {"DATA.WK1", "*.", false},
+        {"DATA", "*", true},               // so is "*" alone
+        {"DATA.WK1", "*", false},
+        {"DATA.WK1", "*.*", true},
+        {"DATA", "*.*", true},
+        {"DATA1.WK1", "DATA?.*", true},
+        {"DATA.WK1", "DATA?.*", true},
+        {"DATA12.WK1", "DATA?.*", false},
+        {"ABC", "A?C", true},
+        {"AC", "A?C", false},              // "?" holds a place inside a field
+        {"DOG.TXT", "D*X.TXT", true},      // "*" ends the field: what follows it is ignored
+        {"archive.tar.gz", "*.GZ", true},  // the last dot starts the extension
+        {".", "*.*", true},
+        {"..", "*.*", true},
+        {".", "*.WK1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pc::DosMatchPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+}
+
+}  // namespace
+}  // namespace pc_test
