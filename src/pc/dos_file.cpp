@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <type_traits>
 
 #include "pc/dos_faults.h"
 #include "pc/dos_path.h"
@@ -145,6 +147,13 @@ HostOutcome UnderCriticalHandler(int drive, bool writing, bool modifies, Op op) 
     }
 }
 
+// The DOS result of a host operation run under the critical-error handler.
+DosError Finish(const HostOutcome& o) {
+    if (o.error != DosError::None) return Fail(o.error);
+    if (o.err != 0) return Fail(ErrorForErrno(o.err));
+    return DosError::None;
+}
+
 // ---- Names --------------------------------------------------------------------------------
 
 // Parses a path for a path service: a drive that is not mapped is a path not found.
@@ -166,6 +175,14 @@ DosError Resolve(const DosPath& p, bool writing, HostTarget& t) {
     if (result != DosError::None) return result;
     if (o.err != 0) return ErrorForErrno(o.err);
     return DosError::None;
+}
+
+// Parses and resolves the name of an existing entry other than a root directory.
+DosError LocateExisting(std::string_view path, bool writing, DosPath& p, HostTarget& t) {
+    if (DosError e = Parse(path, LastPart::Name, p); e != DosError::None) return e;
+    if (p.parts.empty()) return DosError::AccessDenied;
+    if (DosError e = Resolve(p, writing, t); e != DosError::None) return e;
+    return t.exists ? DosError::None : DosError::FileNotFound;
 }
 
 bool HostReadOnly(const std::string& path, const struct stat& st) {
@@ -349,11 +366,6 @@ DosError CreateFile(std::string_view path, uint8_t attributes, CreateMode mode, 
         if (t.exists) {
             if (mode == CreateMode::New) return Fail(DosError::FileExists);
             if (S_ISDIR(t.st.st_mode)) return Fail(DosError::AccessDenied);
-            if (FaultDriveWriteProtected(p.drive) || FaultDriveNotReady(p.drive)) {
-                // The truncation is a write: let the fault show through the handler.
-                HostOutcome o = UnderCriticalHandler(p.drive, true, true, [] { return 0; });
-                if (o.error != DosError::None) return Fail(o.error);
-            }
             return OpenExisting(p, t, DosAccess::ReadWrite, DosShare::Compatibility, true, handle);
         }
         if (FreeHandle() < 0) return Fail(DosError::TooManyOpenFiles);
@@ -392,11 +404,8 @@ DosError DosOpen(std::string_view path, DosAccess access, DosShare share, DosHan
     if (static_cast<uint8_t>(access) > 2 || static_cast<uint8_t>(share) > 4)
         return Fail(DosError::InvalidAccessCode);
     DosPath p;
-    if (DosError e = Parse(path, LastPart::Name, p); e != DosError::None) return Fail(e);
-    if (p.parts.empty()) return Fail(DosError::AccessDenied);
     HostTarget t;
-    if (DosError e = Resolve(p, false, t); e != DosError::None) return Fail(e);
-    if (!t.exists) return Fail(DosError::FileNotFound);
+    if (DosError e = LocateExisting(path, false, p, t); e != DosError::None) return Fail(e);
     return OpenExisting(p, t, access, share, false, handle);
 }
 
@@ -449,9 +458,7 @@ DosError DosCommit(DosHandle handle) {
     HostOutcome o = UnderCriticalHandler(f->drive, true, true, [&] {
         return fsync(f->fd) == 0 || errno == EINVAL ? 0 : errno;
     });
-    if (o.error != DosError::None) return Fail(o.error);
-    if (o.err != 0) return Fail(ErrorForErrno(o.err));
-    return DosError::None;
+    return Finish(o);
 }
 
 int DosOpenFileCount() {
@@ -462,43 +469,80 @@ int DosOpenFileCount() {
 
 // ---- Read, write, seek --------------------------------------------------------------------
 
-DosError DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& done) {
-    done = 0;
-    if (IsDevice(handle)) return DosError::None;  // the standard devices have nothing to read
-    OpenFile* f = Lookup(handle);
-    if (f == nullptr) return Fail(DosError::InvalidHandle);
-    if (f->access == DosAccess::Write) return Fail(DosError::AccessDenied);
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (int attempt = 0;; ++attempt) {
-        int err = FaultErrno(f->drive, false);
-        if (err == 0) {
-            uint64_t allowed = FaultReadAllowance(f->drive, count - done);
-            while (done < count && allowed > 0) {
-                const size_t chunk = static_cast<size_t>(std::min<uint64_t>(allowed, 1u << 30));
-                const ssize_t n = read(f->fd, out + done, chunk);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    err = errno;
-                    break;
-                }
-                if (n == 0) return DosError::None;  // end of file
-                done += static_cast<uint32_t>(n);
-                allowed -= static_cast<uint64_t>(n);
-                ConsumeReadBudget(f->drive, static_cast<uint64_t>(n));
-            }
-            if (err == 0 && done == count) return DosError::None;
-            if (err == 0) err = EIO;  // the fault switch's read budget ran out
+namespace {
+
+// One pass of a transfer: moves bytes until `want` is reached, the file ends (reading), the
+// host fails (`err`) or the fault switch's budget is spent.
+struct Pass {
+    int err = 0;
+    bool end_of_file = false;
+    bool budget_spent = false;
+    WriteFaultKind kind = WriteFaultKind::DiskFull;
+};
+
+template <bool kWriting>
+using Bytes = std::conditional_t<kWriting, const uint8_t*, uint8_t*>;
+
+template <bool kWriting>
+Pass MoveBytes(OpenFile& f, Bytes<kWriting> data, uint32_t want, uint32_t& done) {
+    Pass p;
+    p.err = FaultErrno(f.drive, kWriting);
+    if (p.err != 0) return p;
+    uint64_t allowed = kWriting ? FaultWriteAllowance(f.drive, want - done, p.kind)
+                                : FaultReadAllowance(f.drive, want - done);
+    while (done < want && allowed > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(allowed, 1u << 30));
+        ssize_t n = 0;
+        if constexpr (kWriting)
+            n = write(f.fd, data + done, chunk);
+        else
+            n = read(f.fd, data + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            p.err = errno;
+            return p;
         }
-        const int code = CriticalCodeForErrno(err, false, true);
+        if (n == 0 && !kWriting) {
+            p.end_of_file = true;
+            return p;
+        }
+        done += static_cast<uint32_t>(n);
+        allowed -= static_cast<uint64_t>(n);
+        if (kWriting)
+            ConsumeWriteBudget(f.drive, static_cast<uint64_t>(n));
+        else
+            ConsumeReadBudget(f.drive, static_cast<uint64_t>(n));
+    }
+    p.budget_spent = done < want;
+    return p;
+}
+
+// Moves `want` of `count` bytes (a write may be cut at the 4 GB end of a DOS file), sending
+// disk errors through the critical-error handler.
+template <bool kWriting>
+DosError Transfer(OpenFile& f, Bytes<kWriting> data, uint32_t count, uint32_t want, uint32_t& done) {
+    for (int attempt = 0;; ++attempt) {
+        const Pass p = MoveBytes<kWriting>(f, data, want, done);
+        int err = p.err;
+        if (err == 0 && !p.budget_spent) {
+            if (!kWriting || done == count) return DosError::None;
+            return Fail(DosError::HandleDiskFull);  // past the largest file there is
+        }
+        if (err == 0) {
+            // The fault switch: a full disk, or a disk error.
+            if (kWriting && p.kind == WriteFaultKind::DiskFull) return Fail(DosError::HandleDiskFull);
+            err = EIO;
+        }
+        if (kWriting && (err == ENOSPC || err == EDQUOT || err == EFBIG))
+            return Fail(DosError::HandleDiskFull);
+        const int code = CriticalCodeForErrno(err, kWriting, true);
         if (code < 0) return Fail(ErrorForErrno(err));
-        const CriticalAction action = AskCritical(f->drive, false, static_cast<uint16_t>(code));
+        const CriticalAction action = AskCritical(f.drive, kWriting, static_cast<uint16_t>(code));
         if (action == CriticalAction::Retry && attempt < kMaxCriticalRetries) continue;
         if (action == CriticalAction::Ignore) return DosError::None;
         return Fail(ExtendedForCritical(static_cast<uint16_t>(code)));
     }
 }
-
-namespace {
 
 // Writing 0 bytes: the file ends (or is extended) at the current position.
 DosError TruncateAtPosition(OpenFile& f) {
@@ -507,12 +551,19 @@ DosError TruncateAtPosition(OpenFile& f) {
         if (pos < 0) return errno;
         return ftruncate(f.fd, pos) == 0 ? 0 : errno;
     });
-    if (o.error != DosError::None) return Fail(o.error);
-    if (o.err != 0) return Fail(ErrorForErrno(o.err));
-    return DosError::None;
+    return Finish(o);
 }
 
 }  // namespace
+
+DosError DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& done) {
+    done = 0;
+    if (IsDevice(handle)) return DosError::None;  // the standard devices have nothing to read
+    OpenFile* f = Lookup(handle);
+    if (f == nullptr) return Fail(DosError::InvalidHandle);
+    if (f->access == DosAccess::Write) return Fail(DosError::AccessDenied);
+    return Transfer<false>(*f, static_cast<uint8_t*>(buffer), count, count, done);
+}
 
 DosError DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
@@ -528,44 +579,12 @@ DosError DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t
     if (f == nullptr) return Fail(DosError::InvalidHandle);
     if (f->access == DosAccess::Read) return Fail(DosError::AccessDenied);
     if (count == 0) return TruncateAtPosition(*f);
-
     // A DOS file ends at 4 GB: what lies beyond is a full disk.
     const off_t pos = lseek(f->fd, 0, SEEK_CUR);
-    uint32_t wanted = count;
+    uint32_t want = count;
     if (pos >= 0 && static_cast<uint64_t>(pos) + count > kMaxDosFileSize)
-        wanted = static_cast<uint32_t>(kMaxDosFileSize - std::min<uint64_t>(pos, kMaxDosFileSize));
-
-    for (int attempt = 0;; ++attempt) {
-        int err = FaultErrno(f->drive, true);
-        bool disk_full = false;
-        if (err == 0) {
-            WriteFaultKind kind = WriteFaultKind::DiskFull;
-            uint64_t allowed = FaultWriteAllowance(f->drive, wanted - done, kind);
-            while (done < wanted && allowed > 0) {
-                const size_t chunk = static_cast<size_t>(std::min<uint64_t>(allowed, 1u << 30));
-                const ssize_t n = write(f->fd, in + done, chunk);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    err = errno;
-                    break;
-                }
-                done += static_cast<uint32_t>(n);
-                allowed -= static_cast<uint64_t>(n);
-                ConsumeWriteBudget(f->drive, static_cast<uint64_t>(n));
-            }
-            if (err == 0 && done == count) return DosError::None;
-            if (err == 0 && (done == wanted || kind == WriteFaultKind::DiskFull)) disk_full = true;
-            if (err == 0 && !disk_full) err = EIO;  // the fault switch's write fault
-        }
-        if (disk_full || err == ENOSPC || err == EDQUOT || err == EFBIG)
-            return Fail(DosError::HandleDiskFull);
-        const int code = CriticalCodeForErrno(err, true, true);
-        if (code < 0) return Fail(ErrorForErrno(err));
-        const CriticalAction action = AskCritical(f->drive, true, static_cast<uint16_t>(code));
-        if (action == CriticalAction::Retry && attempt < kMaxCriticalRetries) continue;
-        if (action == CriticalAction::Ignore) return DosError::None;
-        return Fail(ExtendedForCritical(static_cast<uint16_t>(code)));
-    }
+        want = static_cast<uint32_t>(kMaxDosFileSize - std::min<uint64_t>(pos, kMaxDosFileSize));
+    return Transfer<true>(*f, in, count, want, done);
 }
 
 DosError DosSeek(DosHandle handle, int32_t offset, DosSeekFrom from, uint32_t& position) {
@@ -600,19 +619,14 @@ DosError DosSeek(DosHandle handle, int32_t offset, DosSeekFrom from, uint32_t& p
 
 DosError DosDelete(std::string_view path) {
     DosPath p;
-    if (DosError e = Parse(path, LastPart::Name, p); e != DosError::None) return Fail(e);
-    if (p.parts.empty()) return Fail(DosError::AccessDenied);
     HostTarget t;
-    if (DosError e = Resolve(p, true, t); e != DosError::None) return Fail(e);
-    if (!t.exists) return Fail(DosError::FileNotFound);
+    if (DosError e = LocateExisting(path, true, p, t); e != DosError::None) return Fail(e);
     if (!S_ISREG(t.st.st_mode) || HostReadOnly(t.path, t.st)) return Fail(DosError::AccessDenied);
     if (OpenElsewhere(t.path)) return Fail(DosError::AccessDenied, DosError::SharingViolation);
     HostOutcome o = UnderCriticalHandler(p.drive, true, true, [&] {
         return unlink(t.path.c_str()) == 0 ? 0 : errno;
     });
-    if (o.error != DosError::None) return Fail(o.error);
-    if (o.err != 0) return Fail(ErrorForErrno(o.err));
-    return DosError::None;
+    return Finish(o);
 }
 
 DosError DosRename(std::string_view from, std::string_view to) {
@@ -660,11 +674,8 @@ DosError DosGetAttributes(std::string_view path, uint8_t& attributes) {
 
 DosError DosSetAttributes(std::string_view path, uint8_t attributes) {
     DosPath p;
-    if (DosError e = Parse(path, LastPart::Name, p); e != DosError::None) return Fail(e);
-    if (p.parts.empty()) return Fail(DosError::AccessDenied);
     HostTarget t;
-    if (DosError e = Resolve(p, true, t); e != DosError::None) return Fail(e);
-    if (!t.exists) return Fail(DosError::FileNotFound);
+    if (DosError e = LocateExisting(path, true, p, t); e != DosError::None) return Fail(e);
     const bool is_dir = S_ISDIR(t.st.st_mode);
     if (!is_dir && !S_ISREG(t.st.st_mode)) return Fail(DosError::FileNotFound);
     if ((attributes & kAttrVolume) != 0 || ((attributes & kAttrDirectory) != 0) != is_dir)
@@ -676,9 +687,7 @@ DosError DosSetAttributes(std::string_view path, uint8_t attributes) {
     HostOutcome o = UnderCriticalHandler(p.drive, true, true, [&] {
         return chmod(t.path.c_str(), mode & 07777) == 0 ? 0 : errno;
     });
-    if (o.error != DosError::None) return Fail(o.error);
-    if (o.err != 0) return Fail(ErrorForErrno(o.err));
-    return DosError::None;
+    return Finish(o);
 }
 
 DosError DosChangeDirectory(std::string_view path) {

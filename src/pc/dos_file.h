@@ -67,6 +67,10 @@ DosError DosSeek(DosHandle handle, int32_t offset, DosSeekFrom from, uint32_t& p
 DosError DosClose(DosHandle handle);
 DosError DosDelete(std::string_view path);
 DosError DosRename(std::string_view from, std::string_view to);
+// Attributes: read-only when the host denies writing (or the owner's write bit is off),
+// directory, hidden for host names that start with a dot; a root is a directory. Setting
+// read-only clears every host write bit, clearing it gives the owner write permission;
+// hidden, system and archive are not kept.
 DosError DosGetAttributes(std::string_view path, uint8_t& attributes);
 DosError DosSetAttributes(std::string_view path, uint8_t attributes);
 
@@ -103,8 +107,30 @@ struct DosFindData {
     size_t next_index = 0;
     std::vector<DosFindEntry> matches;  // taken when the search starts
 };
+// FileNotFound when nothing matches (PathNotFound when the directory is missing);
+// NoMoreFiles from DosFindNext after the last entry.
 DosError DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData& find);
 DosError DosFindNext(DosFindData& find);
+
+// ---- The DOS namespace (see pc/dos_path.h for its rules) ------------------------------
+
+// Maps a drive letter to a host directory, which must exist. An empty host directory
+// removes the mapping. The drive's current directory becomes its root.
+DosError DosMapDrive(char letter, std::string_view host_directory);
+// Host root of a drive (0 = A:), empty when the drive is not mapped.
+std::string DosDriveRoot(int drive);
+
+// Host path of a DOS name: the existing entry when there is one, otherwise the name as it
+// would be created. Fails like an open when a directory on the way does not exist.
+DosError DosHostPath(std::string_view path, std::string& host);
+// DOS form of a host path ("C:\DIR\FILE"), through the drive whose root holds it best.
+DosError DosPathFromHost(std::string_view host_path, std::string& dos);
+
+// DOS wildcard match of one name against a pattern ("*.WK?", "DATA?.*"), without regard to
+// case. Name and extension are matched as separate fields: "*" fills the rest of a field,
+// "?" matches one character or the end of the field; "*" alone matches names without an
+// extension only, "*.*" matches every name.
+bool DosMatchPattern(std::string_view name, std::string_view pattern);
 
 // The extended error of the last failed call (function 59h).
 DosError DosLastError();

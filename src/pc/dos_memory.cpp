@@ -13,6 +13,7 @@ namespace {
 
 // The arena: host memory mapped on demand, and the blocks handed out, by start segment.
 struct Arena {
+    bool ready = false;
     uint8_t* base = nullptr;
     uint32_t paragraphs = 0;
     std::map<Segment, uint32_t> used;  // start segment -> size in paragraphs
@@ -25,10 +26,11 @@ void Unmap() {
     g_arena.base = nullptr;
     g_arena.paragraphs = 0;
     g_arena.used.clear();
+    g_arena.ready = false;
 }
 
 void EnsureArena() {
-    if (g_arena.base == nullptr) ResetDosMemory();
+    if (!g_arena.ready) ResetDosMemory();
 }
 
 // Calls `visit(start, size)` for every free gap, lowest first, until it returns true.
@@ -48,6 +50,7 @@ void ForEachGap(Visit visit) {
 void ResetDosMemory(uint32_t paragraphs) {
     Unmap();
     g_arena.paragraphs = paragraphs;
+    g_arena.ready = true;
     if (paragraphs == 0) return;
     void* p = mmap(nullptr, size_t{paragraphs} * kParagraph, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -25,29 +25,12 @@
 #include <vector>
 
 #include "pc/dos_error.h"
+#include "pc/dos_file.h"
 
 namespace pc {
 
 constexpr int kDosDrives = 26;
 constexpr size_t kDosMaxPath = 66;
-
-// Maps a drive letter to a host directory, which must exist. An empty host directory
-// removes the mapping. The drive's current directory becomes its root.
-DosError DosMapDrive(char letter, std::string_view host_directory);
-// Host root of a drive (0 = A:), empty when the drive is not mapped.
-std::string DosDriveRoot(int drive);
-
-// Host path of a DOS name: the existing entry when there is one, otherwise the name as it
-// would be created. Fails like an open when a directory on the way does not exist.
-DosError DosHostPath(std::string_view path, std::string& host);
-// DOS form of a host path ("C:\DIR\FILE"), through the drive whose root holds it best.
-DosError DosPathFromHost(std::string_view host_path, std::string& dos);
-
-// DOS wildcard match of one name against a pattern ("*.WK?", "DATA?.*"), without regard to
-// case. Name and extension are matched as separate fields: "*" fills the rest of a field,
-// "?" matches one character or the end of the field; "*" alone matches names without an
-// extension only, "*.*" matches every name.
-bool DosMatchPattern(std::string_view name, std::string_view pattern);
 
 // Resets drives, current drive and directories from g_config and the host's current
 // directory (called by ResetDosFiles).

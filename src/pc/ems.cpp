@@ -76,14 +76,17 @@ uint8_t EmsAllocate(uint16_t pages, uint16_t& handle) {
         g_ems.unallocated = g_ems.grant_limit - g_ems.granted;
         return kEmsNotEnoughFreePages;
     }
-    if (g_ems.handles.size() >= 255) return kEmsNoHandles;
-    Handle h;
+    // A released handle number is given out again, as the manager has only 255.
+    size_t slot = 1;
+    while (slot < g_ems.handles.size() && g_ems.handles[slot].open) ++slot;
+    if (slot >= 255) return kEmsNoHandles;
+    if (slot == g_ems.handles.size()) g_ems.handles.emplace_back();
+    Handle& h = g_ems.handles[slot];
     h.open = true;
     for (int i = 0; i < pages; ++i) h.pages.push_back(std::make_unique<Page>());
     g_ems.unallocated -= pages;
     g_ems.granted += pages;
-    g_ems.handles.push_back(std::move(h));
-    handle = static_cast<uint16_t>(g_ems.handles.size() - 1);
+    handle = static_cast<uint16_t>(slot);
     return kEmsOk;
 }
 

@@ -110,7 +110,6 @@ void BiosCtrlBreak() {
     g_keyboard.buffer.clear();
     g_keyboard.break_flag = true;
     if (g_vectors.ctrl_break) g_vectors.ctrl_break();
-    g_keyboard.buffer.push_back(BiosKey{0, 0});
 }
 
 bool BiosBreakFlag() { return g_keyboard.break_flag; }

@@ -9,10 +9,10 @@
 // keyboard: 0xE0 becomes 0, keypad Enter and "/" get their main-keyboard scan codes, and
 // keys the old keyboard did not have are skipped.
 //
-// Ctrl+Break (BiosCtrlBreak, from the front end) does what the BIOS does: it empties the
-// buffer, sets the break bit, calls the 1Bh slot (g_vectors.ctrl_break) and stores the key
-// 0x0000. So the program sees its Ctrl+Break hook run at once, and then reads a key with
-// ASCII 0 and scan code 0. No BIOS service delivers 0xFFFF.
+// Ctrl+Break (BiosCtrlBreak, from the front end) empties the buffer, sets the break bit and
+// calls the 1Bh slot (g_vectors.ctrl_break). It stores no key: the program learns of the
+// break through its hook alone, and a 0x0000 key would only ring its bell for an unknown
+// key (and clear the break it has just noted). No BIOS service delivers 0xFFFF.
 #pragma once
 
 #include <cstdint>

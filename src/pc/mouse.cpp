@@ -65,20 +65,25 @@ void MouseSetPosition(int x, int y) {
     g_mouse.state.y = y;
 }
 
-void MouseSetHorizontalRange(int minimum, int maximum) {
+namespace {
+
+// Sets one axis's range (the driver swaps a reversed pair) and brings the pointer inside.
+void SetRange(int& low, int& high, int minimum, int maximum) {
     if (!g_config.mouse) return;
     if (minimum > maximum) std::swap(minimum, maximum);
-    g_mouse.min_x = minimum;
-    g_mouse.max_x = maximum;
+    low = minimum;
+    high = maximum;
     Clamp(g_mouse.state.x, g_mouse.state.y);
 }
 
+}  // namespace
+
+void MouseSetHorizontalRange(int minimum, int maximum) {
+    SetRange(g_mouse.min_x, g_mouse.max_x, minimum, maximum);
+}
+
 void MouseSetVerticalRange(int minimum, int maximum) {
-    if (!g_config.mouse) return;
-    if (minimum > maximum) std::swap(minimum, maximum);
-    g_mouse.min_y = minimum;
-    g_mouse.max_y = maximum;
-    Clamp(g_mouse.state.x, g_mouse.state.y);
+    SetRange(g_mouse.min_y, g_mouse.max_y, minimum, maximum);
 }
 
 void MouseSetHandler(uint16_t mask, MouseHandler handler) {

@@ -43,6 +43,7 @@ struct TerminalState {
     struct sigaction old_fatal[kSignalCount]{};
     struct sigaction old_winch{};
     struct sigaction old_cont{};
+    bool restore_at_exit = false;  // RestoreAtExit is registered with atexit
 };
 TerminalState g_terminal;
 
@@ -125,8 +126,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(int in_fd, int out_fd, 
     g_terminal.wake_pipe[1] = wake[1];
     g_terminal.active = 1;
 
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) at_exit_registered = std::atexit(RestoreAtExit) == 0;
+    if (!g_terminal.restore_at_exit) g_terminal.restore_at_exit = std::atexit(RestoreAtExit) == 0;
 
     struct sigaction fatal {};
     fatal.sa_handler = OnFatalSignal;

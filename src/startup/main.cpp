@@ -7,6 +7,7 @@
 #include "pc/front_end.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/mouse.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
 #include "startup/exit.h"
@@ -56,10 +57,35 @@ int KeyCodeOf(pc::BiosKey key) {
     return 0;
 }
 
+// The key and mouse log inside the frame, newest line at the bottom.
+struct Log {
+    int first_row = 3;
+    int last_row = 22;
+    int next_row = 3;
+
+    void Add(const char* line) {
+        if (next_row > last_row) {
+            for (int r = first_row; r < last_row; ++r)
+                for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(r, c) = pc::ScreenCell(r + 1, c);
+            next_row = last_row;
+        }
+        for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(next_row, c) = kLogColour << 8 | ' ';
+        Put(next_row++, 2, line, kLogColour);
+    }
+};
+
 void Skeleton() {
     DrawFrame();
-    const int first_log_row = 3, last_log_row = pc::g_video.rows - 3;
-    int next_row = first_log_row;
+    Log log{3, pc::g_video.rows - 3, 3};
+    if (pc::MouseReset() > 0) {
+        // Presses and releases of every button, reported in text cells.
+        pc::MouseSetHandler(0x7E, [&log](uint16_t events, uint16_t buttons, int x, int y) {
+            char line[80];
+            std::snprintf(line, sizeof line, "Mouse events 0x%02X  buttons %d  column %d  row %d", events, buttons,
+                          x / 8, y / pc::g_video.char_height);
+            log.Add(line);
+        });
+    }
     int count = 0;
     for (;;) {
         char badge[32];
@@ -70,17 +96,10 @@ void Skeleton() {
         const pc::BiosKey key = pc::BiosReadKey();
         const int code = KeyCodeOf(key);
         ++count;
-        if (next_row > last_log_row) {
-            // Scroll the log up one line.
-            for (int r = first_log_row; r < last_log_row; ++r)
-                for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(r, c) = pc::ScreenCell(r + 1, c);
-            next_row = last_log_row;
-        }
-        for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(next_row, c) = kLogColour << 8 | ' ';
         char line[80];
         std::snprintf(line, sizeof line, "ASCII 0x%02X  scan 0x%02X  KeyCode %d%s", key.ascii, key.scan, code,
                       code == 0 ? " (bell)" : "");
-        Put(next_row++, 2, line, kLogColour);
+        log.Add(line);
         if (code == 27 || code == 0) pc::Tone(1400, 85);
         if (code == 3) startup::EndProgram();
     }

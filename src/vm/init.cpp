@@ -52,7 +52,9 @@ std::string Join(std::string_view folder, std::string_view name) {
 
 }  // namespace
 
-void ResetStartupSettings() { g_settings = StartupSettings{}; }
+void ResetStartupSettings() {
+    g_settings = StartupSettings{};
+}
 
 std::string UniqueSwapName(std::string_view folder) {
     std::string full;
@@ -87,7 +89,8 @@ void ReadEnvironment() {
     if (pc::DosFullPath(folder, full) == pc::DosError::None) g_settings.swap_folder = full;
     g_settings.swap_file = UniqueSwapName(g_settings.swap_folder);
     if (!g_settings.swap_file.empty())
-        g_settings.swap_drive = std::toupper(static_cast<unsigned char>(g_settings.swap_file[0])) - 'A';
+        g_settings.swap_drive =
+            std::toupper(static_cast<unsigned char>(g_settings.swap_file[0])) - 'A';
 }
 
 }  // namespace vm

@@ -68,7 +68,7 @@ PageTable g_pages;
 namespace {
 
 constexpr uint32_t kPageParagraphs = kPageBytes / pc::kParagraph;  // 1024
-constexpr uint32_t kZeroedBytes = 16380;   // what a new cell page must start as
+constexpr uint32_t kZeroedBytes = 16380;  // what a new cell page must start as
 constexpr int kRecycledMax = 10;
 constexpr int kMaxEmsHandles = 51;
 constexpr int kMinSwapBuffers = 4;
@@ -179,6 +179,7 @@ void SetElsewhere(int page, uint8_t where, uint32_t location) {
 bool TryConventional(int page) {
     if (g_store.exhausted) return false;
     if (!g_store.asked_largest) {
+        // Asked directly: the emulated arena is larger than a 0x7FFF-paragraph probe.
         g_store.asked_largest = true;
         g_store.largest_at_start = pc::DosLargestFree();
     }
@@ -281,24 +282,23 @@ bool SeekSlot(int slot) {
            position == static_cast<uint32_t>(offset);
 }
 
+// A transfer is done when all 16 KB moved; it is counted then.
+bool Transferred(pc::DosError e, const uint32_t& done, uint32_t& counter) {
+    if (e != pc::DosError::None || done != kPageBytes) return false;
+    ++counter;
+    return true;
+}
+
 bool WriteSlot(int slot, const uint8_t* data) {
     uint32_t done = 0;
-    if (!SeekSlot(slot) ||
-        pc::DosWrite(g_store.swap_handle, data, kPageBytes, done) != pc::DosError::None ||
-        done != kPageBytes)
-        return false;
-    ++g_store.writes;
-    return true;
+    return SeekSlot(slot) && Transferred(pc::DosWrite(g_store.swap_handle, data, kPageBytes, done),
+                                         done, g_store.writes);
 }
 
 bool ReadSlot(int slot, uint8_t* data) {
     uint32_t done = 0;
-    if (!SeekSlot(slot) ||
-        pc::DosRead(g_store.swap_handle, data, kPageBytes, done) != pc::DosError::None ||
-        done != kPageBytes)
-        return false;
-    ++g_store.reads;
-    return true;
+    return SeekSlot(slot) && Transferred(pc::DosRead(g_store.swap_handle, data, kPageBytes, done),
+                                         done, g_store.reads);
 }
 
 // Reserves `count` more slots at the end of the file. A short or failed write marks the
@@ -349,7 +349,8 @@ StoreErrorNumber CreateSwapFile() {
         return kOutOfMemory;
     }
     // The most recently allocated pages first: high pages upwards, then low pages downwards.
-    for (int p = g_store.next_high + 1; p <= kLastPage && g_store.buffer_count < kMaxSwapBuffers; ++p)
+    for (int p = g_store.next_high + 1; p <= kLastPage && g_store.buffer_count < kMaxSwapBuffers;
+         ++p)
         if (ConvertibleToBuffer(p)) ConvertToSwapBuffer(p);
     for (int p = g_store.next_low - 1; p >= 0 && g_store.buffer_count < kMaxSwapBuffers; --p)
         if (ConvertibleToBuffer(p)) ConvertToSwapBuffer(p);
@@ -369,14 +370,12 @@ StoreErrorNumber GiveSlot(int page) {
     return kNoError;
 }
 
-bool Evictable(const SwapBuffer& b) { return Replaceable(b.page); }
-
 // The buffer used least recently among those that may be given up; -1 when none may.
 int ChooseVictim() {
     int victim = -1;
     for (int i = 0; i < g_store.buffer_count; ++i) {
         const SwapBuffer& b = g_store.buffers[i];
-        if (!Evictable(b)) continue;
+        if (!Replaceable(b.page)) continue;
         if (b.page < 0) return i;
         if (victim < 0 || b.stamp < g_store.buffers[victim].stamp) victim = i;
     }
@@ -529,7 +528,9 @@ void ReleasePage(int page) {
     g_store.recycled[g_store.recycled_count++] = page;
 }
 
-const LeftoverBlock& Leftover() { return g_store.leftover; }
+const LeftoverBlock& Leftover() {
+    return g_store.leftover;
+}
 
 int TakeLeftoverPage() {
     LeftoverBlock& leftover = g_store.leftover;
@@ -549,8 +550,12 @@ uint32_t PageSize(int page) {
 
 // ---- Access ----------------------------------------------------------------------------
 
-uint8_t* GetForWriting(int page) { return Access(page, true); }
-uint8_t* GetForReading(int page) { return Access(page, false); }
+uint8_t* GetForWriting(int page) {
+    return Access(page, true);
+}
+uint8_t* GetForReading(int page) {
+    return Access(page, false);
+}
 
 void Lock(int page) {
     if (Allocated(page)) g_pages.state[page] |= kLocked;
@@ -571,9 +576,13 @@ void StoreError(int n) {
         screen::ShowMessage(ui::Message(kErrorMessageBase + n));
 }
 
-void SetErrorHooks(const ErrorHooks& hooks) { g_error.hooks = hooks; }
+void SetErrorHooks(const ErrorHooks& hooks) {
+    g_error.hooks = hooks;
+}
 
-int LastStoreError() { return g_error.number; }
+int LastStoreError() {
+    return g_error.number;
+}
 
 // ---- Statistics and checks -------------------------------------------------------------
 
@@ -643,7 +652,8 @@ std::string CheckStore() {
     int handle_pages = 0;
     for (int h = 0; h < g_store.handle_count; ++h) handle_pages += g_store.handles[h].pages;
     if (handle_pages != g_store.ems_allocated) return fail("EMS handles do not add up", -1);
-    if (g_store.ems_used > g_store.ems_allocated) return fail("more EMS pages used than obtained", -1);
+    if (g_store.ems_used > g_store.ems_allocated)
+        return fail("more EMS pages used than obtained", -1);
     for (int i = 0; i < pc::kEmsPhysicalPages; ++i) {
         const int held = g_store.mapped[i];
         if (held < 0) continue;
@@ -670,7 +680,8 @@ std::string CheckStore() {
             return fail("a clean mark on a page no buffer holds", p);
     for (int i = 0; i < g_store.recycled_count; ++i) {
         const int p = g_store.recycled[i];
-        if (!Allocated(p) || p <= g_store.next_high) return fail("a recycled number is not a used high page", p);
+        if (!Allocated(p) || p <= g_store.next_high)
+            return fail("a recycled number is not a used high page", p);
         for (int j = 0; j < i; ++j)
             if (g_store.recycled[j] == p) return fail("a number is recycled twice", p);
     }

@@ -41,21 +41,27 @@ struct PageTable {
 
 extern PageTable g_pages;
 
-// Start-up settings (module INIT): reads NOEMS and VMPATH and names the swap file.
+// Start-up settings (module INIT): reads NOEMS, VMPATH and TMP and names the swap file
+// (vm/init.h).
 void ReadEnvironment();
 
-// Detects EMS and resets all counters. Called once, after ReadEnvironment.
+// Detects EMS and resets all counters. Called once, after ReadEnvironment (without it the
+// store has no swap file name and the disk counts as failed). Tests call it as the reset,
+// after ReleaseAll.
 void Init();
 
 // A new cell page (numbered upwards from 0), its first 16380 bytes zeroed.
 int AllocateLowPage();
 // A new text or code page (recycled, else numbered downwards from 2560); contents undefined.
 int AllocateHighPage();
-// Gives a page number back for reuse by AllocateHighPage (at most 10 are kept).
+// Gives a page number back for reuse by AllocateHighPage (at most 10 are kept); the page
+// keeps its storage and loses its lock. Cell pages, the leftover page, numbers not handed
+// out and numbers already waiting are not taken back.
 void ReleasePage(int page);
 
 // Make a page addressable. The address stays usable until the next page request that may
 // evict it; lock pages that must stay put.
+// Null for a page that is not allocated.
 uint8_t* GetForWriting(int page);
 uint8_t* GetForReading(int page);
 
@@ -121,7 +127,7 @@ constexpr uint32_t kMinLeftoverParagraphs = 20;
 struct LeftoverBlock {
     pc::Segment segment = 0;  // 0: none
     uint32_t paragraphs = 0;
-    int page = -1;            // its page number once taken by TakeLeftoverPage
+    int page = -1;  // its page number once taken by TakeLeftoverPage
 };
 const LeftoverBlock& Leftover();
 
@@ -136,24 +142,24 @@ uint32_t PageSize(int page);
 // ---- Statistics and checks ----------------------------------------------------------------
 
 struct StoreStatistics {
-    int next_low = 0;                 // next low page number
-    int next_high = 0;                // next high page number
-    int recycled = 0;                 // numbers waiting on the recycled stack
+    int next_low = 0;                    // next low page number
+    int next_high = 0;                   // next high page number
+    int recycled = 0;                    // numbers waiting on the recycled stack
     uint32_t largest_free_at_start = 0;  // paragraphs, at the first conventional request
     bool conventional_exhausted = false;
-    int dos_blocks = 0;               // blocks obtained from DOS (the leftover included)
+    int dos_blocks = 0;  // blocks obtained from DOS (the leftover included)
     int ems_limit = 0;
     int ems_allocated = 0;
     int ems_used = 0;
     int ems_handles = 0;
     bool swap_open = false;
     bool swap_failed = false;
-    std::string swap_file;            // full DOS path once the file exists
+    std::string swap_file;  // full DOS path once the file exists
     int swap_slots_in_file = 0;
     int swap_slots_used = 0;
     int swap_buffers = 0;
     uint16_t stamp_counter = 0;
-    uint32_t swap_reads = 0;          // 16 KB slot reads and writes since Init
+    uint32_t swap_reads = 0;  // 16 KB slot reads and writes since Init
     uint32_t swap_writes = 0;
 };
 StoreStatistics Statistics();

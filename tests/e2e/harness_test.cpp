@@ -127,7 +127,7 @@ TEST(Harness, MouseBreakAndLockKeys) {
     EXPECT_EQ(h.Row(20), "mouse 10 0 0 16");
     h.Keys("{CTRL-BREAK}");
     EXPECT_EQ(h.Row(21), "break");
-    EXPECT_EQ(h.Row(22), "key 0000");  // the key the BIOS stores after Ctrl+Break
+    EXPECT_EQ(h.Row(22), "");  // the break comes through the hook alone: no key follows it
     h.Keys("{SCROLLLOCK}");
     EXPECT_EQ(h.Row(23), "flags 10");
     h.Keys("{CAPSLOCK}{SCROLLLOCK}");

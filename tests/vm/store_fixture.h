@@ -46,7 +46,7 @@ inline uint8_t PatternByte(uint8_t seed, uint32_t i) {
 }
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr char kDrive = 'T';
     static constexpr int kDriveNumber = kDrive - 'A';
 

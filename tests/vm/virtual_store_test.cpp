@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "pc/dos_memory.h"
 #include "pc/ems.h"
 #include "vm/init.h"
-#include "vm_test_support.h"
+#include "vm/store_fixture.h"
 
 namespace vm_test {
 namespace {
@@ -52,7 +53,8 @@ TEST_F(StoreTest, LowPagesSpillFromConventionalMemoryToEmsToTheSwapFile) {
     // Every page keeps what was written to it, whichever way the pages are visited.
     for (int p = 0; p < 10; ++p) Fill(p, static_cast<uint8_t>(p + 1));
     for (int p = 9; p >= 0; --p) EXPECT_TRUE(Holds(p, static_cast<uint8_t>(p + 1))) << "page " << p;
-    for (int p = 0; p < 10; p += 3) EXPECT_TRUE(Holds(p, static_cast<uint8_t>(p + 1))) << "page " << p;
+    for (int p = 0; p < 10; p += 3)
+        EXPECT_TRUE(Holds(p, static_cast<uint8_t>(p + 1))) << "page " << p;
     EXPECT_GT(vm::Statistics().swap_writes, 0u);
 
     // Write-backs stay inside the slots reserved for them: the file never grows by itself.
@@ -71,17 +73,27 @@ struct MediaCase {
     int ems_limit;
 };
 
+void PrintTo(const MediaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const MediaCase kMediaCases[] = {
     // Cell pages are touched by every lookup: conventional memory first.
     {"LowPagesPreferConventional", {.paragraphs = 8 * kPage, .ems_pages = 4}, "LLHH", "RREE", 4},
     // Text and code pages leave conventional memory to the cell pages.
     {"HighPagesPreferEms", {.paragraphs = 8 * kPage, .ems_pages = 2}, "HHHL", "EERR", 2},
     {"WithoutEmsHighPagesAreResident", {.paragraphs = 8 * kPage}, "HHL", "RRR", 0},
-    {"NoemsLeavesTheManagerAlone", {.paragraphs = 8 * kPage, .ems_pages = 8, .noems = true},
-     "HHL", "RRR", 0},
+    {"NoemsLeavesTheManagerAlone",
+     {.paragraphs = 8 * kPage, .ems_pages = 8, .noems = true},
+     "HHL",
+     "RRR",
+     0},
     // The manager says 10 but gives 3: the limit drops to 3 and the eighth page goes to disk.
-    {"ShortGrantLowersTheLimit", {.paragraphs = 4 * kPage, .ems_pages = 10, .grant_limit = 3},
-     "HHHHHHHH", "EEERRRRS", 3},
+    {"ShortGrantLowersTheLimit",
+     {.paragraphs = 4 * kPage, .ems_pages = 10, .grant_limit = 3},
+     "HHHHHHHH",
+     "EEERRRRS",
+     3},
 };
 
 class MediaTest : public StoreTest, public ::testing::WithParamInterface<MediaCase> {};
@@ -220,10 +232,14 @@ TEST_F(StoreTest, LeftoverBlockIsKeptAndBecomesOneReducedPage) {
 
 struct EmsLockCase {
     const char* name;
-    int locked;      // of the four mapped pages, the first `locked` are locked
-    bool cursor;     // the cursor designates the fourth
+    int locked;   // of the four mapped pages, the first `locked` are locked
+    bool cursor;  // the cursor designates the fourth
     bool fails;
 };
+
+void PrintTo(const EmsLockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const EmsLockCase kEmsLockCases[] = {
     {"FourLocked", 4, false, true},
@@ -249,26 +265,40 @@ TEST_P(EmsLockTest, LockedAndCursorPagesStayMapped) {
     if (c.cursor) vm::g_pages.cursor_page = pages[3];
 
     if (c.fails) {
-        EXPECT_EQ(EndingMessage([&] { vm::GetForReading(pages[4]); }), "All EMS buffers are locked");
+        EXPECT_EQ(EndingMessage([&] { vm::GetForReading(pages[4]); }),
+                  "All EMS buffers are locked");
         return;
     }
     EXPECT_TRUE(Holds(pages[4], 4));
     // The protected pages were not unmapped: reaching them needs no manager call.
     const int calls = pc::EmsCallCount();
-    for (int i = 0; i < 4; ++i)
-        if (i < c.locked || (c.cursor && i == 3)) EXPECT_TRUE(Holds(pages[i], static_cast<uint8_t>(i)));
+    for (int i = 0; i < 4; ++i) {
+        if (i < c.locked || (c.cursor && i == 3)) {
+            EXPECT_TRUE(Holds(pages[i], static_cast<uint8_t>(i)));
+        }
+    }
     EXPECT_EQ(pc::EmsCallCount(), calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, EmsLockTest, ::testing::ValuesIn(kEmsLockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StoreTest, ManagerRefusingAMappingEndsWithUnexpectedEmmError) {
+    Start({.ems_pages = 8});
+    int pages[5];
+    for (int& p : pages) p = vm::AllocateHighPage();
+    for (int p : pages) vm::GetForWriting(p);  // the first page is unmapped again
+    // The manager forgets the store's handles.
+    for (uint16_t handle = 1; handle < 16; ++handle) pc::EmsRelease(handle);
+    EXPECT_EQ(EndingMessage([&] { vm::GetForReading(pages[0]); }), "Unexpected EMM error");
+}
+
 // ---- The swap file -------------------------------------------------------------------------
 
 // Four resident pages become the swap buffers; pages 4 to 8 live on disk. Afterwards the
 // buffers hold pages 0 to 3, clean, page 0 the least recently used.
 class SwapTest : public StoreTest {
-protected:
+  protected:
     void StartWithSwap() {
         Start({.paragraphs = 4 * kPage});
         for (int i = 0; i < 9; ++i) ASSERT_EQ(vm::AllocateLowPage(), i);
@@ -319,6 +349,10 @@ struct WriteBackCase {
     const char* accesses;  // R read, W write, w asked for writing under the read-only counter
     uint32_t writes;       // write-backs when the page is evicted afterwards
 };
+
+void PrintTo(const WriteBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const WriteBackCase kWriteBackCases[] = {
     {"Read", "R", 0},
@@ -430,6 +464,10 @@ struct DiskFaultCase {
     DiskFault fault;
 };
 
+void PrintTo(const DiskFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const DiskFaultCase kDiskFaultCases[] = {
     {"FolderGone", DiskFault::FolderGone},
     {"WriteProtected", DiskFault::WriteProtected},
@@ -439,7 +477,7 @@ const DiskFaultCase kDiskFaultCases[] = {
 };
 
 class DiskFaultTest : public StoreTest, public ::testing::WithParamInterface<DiskFaultCase> {
-protected:
+  protected:
     static inline int released_ = 0;
 };
 
@@ -504,7 +542,8 @@ TEST_F(StoreTest, LowAndHighNumbersMeetingEndsWithSegmentTableFull) {
         Start({.paragraphs = 0, .noems = true});  // the full-size arena
         std::set<int> low, high;
         for (int i = 0; i < vm::kPageCount; ++i)
-            (i % 2 == 0 ? low : high).insert(i % 2 == 0 ? vm::AllocateLowPage() : vm::AllocateHighPage());
+            (i % 2 == 0 ? low : high)
+                .insert(i % 2 == 0 ? vm::AllocateLowPage() : vm::AllocateHighPage());
         ASSERT_EQ(low.size() + high.size(), size_t{vm::kPageCount});
         EXPECT_EQ(*low.begin(), 0);
         EXPECT_EQ(*low.rbegin(), static_cast<int>(low.size()) - 1);
