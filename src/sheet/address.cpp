@@ -13,7 +13,9 @@ NameResolver g_resolver = nullptr;
 
 constexpr int kInvalidCoordinate = 10;  // the store's error number
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int LetterValue(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
@@ -116,6 +118,8 @@ std::string RangeText(const CellRange& r) {
     return AddressText(r.first_column, r.first_row) + ".." + AddressText(r.last_column, r.last_row);
 }
 
-void SetNameResolver(NameResolver resolver) { g_resolver = resolver; }
+void SetNameResolver(NameResolver resolver) {
+    g_resolver = resolver;
+}
 
 }  // namespace sheet

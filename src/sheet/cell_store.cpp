@@ -31,9 +31,9 @@ CellStore g_store;
 
 namespace {
 
-constexpr int kScratchRow = 99;           // (536, 99) holds a formula compiled outside the sheet
+constexpr int kScratchRow = 99;  // (536, 99) holds a formula compiled outside the sheet
 constexpr int kTextPageSlots = kRecordsPerPage - 1;  // slot 0 is the header
-constexpr int kAttributeOverflow = 9;    // the store's error numbers
+constexpr int kAttributeOverflow = 9;                // the store's error numbers
 constexpr int16_t kRowLimit = 32767;
 
 // Text page header words (slot 0).
@@ -48,20 +48,28 @@ uint16_t Get16(const uint8_t* p, int offset) {
     std::memcpy(&v, p + offset, 2);
     return v;
 }
-void Put16(uint8_t* p, int offset, uint16_t v) { std::memcpy(p + offset, &v, 2); }
+void Put16(uint8_t* p, int offset, uint16_t v) {
+    std::memcpy(p + offset, &v, 2);
+}
 int16_t RowAt(const uint8_t* page, int offset) {
     int16_t r;
     std::memcpy(&r, page + offset + 2, 2);
     return r;
 }
 
-CellRecord ReadRecord(int32_t ordinal) { return *RecordForReading(PositionOf(ordinal)); }
+CellRecord ReadRecord(int32_t ordinal) {
+    return *RecordForReading(PositionOf(ordinal));
+}
 void WriteRecord(int32_t ordinal, const CellRecord& rec) {
     *RecordForWriting(PositionOf(ordinal)) = rec;
 }
 
-int32_t StartOrdinal(int column) { return Ordinal(ColumnStart(column)); }
-int32_t EndOrdinal() { return Ordinal(SequenceEnd()); }
+int32_t StartOrdinal(int column) {
+    return Ordinal(ColumnStart(column));
+}
+int32_t EndOrdinal() {
+    return Ordinal(SequenceEnd());
+}
 
 void SetColumnStart(int column, int32_t ordinal) {
     const CellPosition p = PositionOf(ordinal);
@@ -70,9 +78,31 @@ void SetColumnStart(int column, int32_t ordinal) {
 }
 
 // Adds delta records to the start of every column after `column` (the end entries too).
+// Every insertion runs this over up to 800 entries, so it adds in page-and-offset form: the
+// delta as whole pages and bytes, with one carry (offsets stay at most 0x3FF0).
 void ShiftColumnStarts(int column, int32_t delta) {
-    for (int c = column + 1; c <= kEndColumn; ++c) SetColumnStart(c, StartOrdinal(c) + delta);
-    SetColumnStart(kEndColumn + 1, StartOrdinal(kEndColumn));
+    int16_t* pages = g_state.directory.pages;
+    int16_t* offsets = g_state.directory.offsets;
+    const int32_t size = delta < 0 ? -delta : delta;
+    const int page_step = size / kRecordsPerPage;
+    const int byte_step = size % kRecordsPerPage * kRecordBytes;
+    if (delta >= 0) {
+        for (int c = column + 1; c <= kEndColumn; ++c) {
+            int offset = offsets[c] + byte_step, page = pages[c] + page_step;
+            if (offset >= kPageFill) offset -= kPageFill, ++page;
+            offsets[c] = static_cast<int16_t>(offset);
+            pages[c] = static_cast<int16_t>(page);
+        }
+    } else {
+        for (int c = column + 1; c <= kEndColumn; ++c) {
+            int offset = offsets[c] - byte_step, page = pages[c] - page_step;
+            if (offset < 0) offset += kPageFill, --page;
+            offsets[c] = static_cast<int16_t>(offset);
+            pages[c] = static_cast<int16_t>(page);
+        }
+    }
+    pages[kEndColumn + 1] = pages[kEndColumn];
+    offsets[kEndColumn + 1] = offsets[kEndColumn];
 }
 
 void BeforeChange(int column) {
@@ -97,7 +127,9 @@ bool InCodeArea(int column, int row, uint16_t flags) {
         return flags & LabelBits::kCodeArea;
     return IsCodeCell(column, row);
 }
-int TextBytesOf(const CellRecord& rec) { return rec.length - (rec.IsRun() ? 2 : 0); }
+int TextBytesOf(const CellRecord& rec) {
+    return rec.length - (rec.IsRun() ? 2 : 0);
+}
 
 // --- Text pages ---------------------------------------------------------------------------
 
@@ -141,7 +173,8 @@ bool AllocateSlots(int k, int& page, int& first) {
         // pages.
         const int leftover = vm::Leftover().page < 0 ? vm::TakeLeftoverPage() : -1;
         if (leftover >= 0) {
-            const int slots = std::min<int>(vm::PageSize(leftover) / kSlotBytes - 1, kTextPageSlots);
+            const int slots =
+                std::min<int>(vm::PageSize(leftover) / kSlotBytes - 1, kTextPageSlots);
             InitTextPage(leftover, std::max(slots, 0));
             LinkTextPage(leftover);
             if (slots >= k) found = leftover;
@@ -237,7 +270,8 @@ StoreStatus WriteTextRecord(int32_t ordinal, int column, uint16_t flags, int16_t
     if (HasDescriptor(column, old)) {
         if (InCodeArea(column, old.row, old.flags)) {
             if (code && old.length > 0 && t <= TextBytesOf(old))
-                reuse = {static_cast<int16_t>(old.chain_page), static_cast<int16_t>(old.chain_offset)};
+                reuse = {static_cast<int16_t>(old.chain_page),
+                         static_cast<int16_t>(old.chain_offset)};
         } else {
             ReleaseText(column, old);
         }
@@ -269,7 +303,8 @@ StoreStatus WriteTextRecord(int32_t ordinal, int column, uint16_t flags, int16_t
         uint8_t* w = vm::PageForWriting(page);
         int slot = first;
         for (int i = 0; i < k; ++i) {
-            const size_t n = std::min<size_t>(i < k - 1 ? kSlotData : kSlotBytes, text.size() - done);
+            const size_t n =
+                std::min<size_t>(i < k - 1 ? kSlotData : kSlotBytes, text.size() - done);
             std::memcpy(w + slot, text.data() + done, n);
             done += n;
             if (i < k - 1) slot = Get16(w, slot + kLinkOffset);
@@ -283,7 +318,8 @@ StoreStatus WriteTextRecord(int32_t ordinal, int column, uint16_t flags, int16_t
 
 // Stores a text the record already held in another layout (a span change): it fitted
 // before and a run adds only its 2-byte count, which kMaxTextLength leaves room for.
-void Rewrite(int32_t ordinal, int column, uint16_t flags, int16_t row, int span, std::string_view text) {
+void Rewrite(int32_t ordinal, int column, uint16_t flags, int16_t row, int span,
+             std::string_view text) {
     const StoreStatus st = WriteTextRecord(ordinal, column, flags, row, span, text);
     (void)st;
 }
@@ -297,8 +333,10 @@ void MoveRecords(int32_t from, int32_t to, int32_t count) {
     auto move_chunk = [&](int32_t src, int32_t dst, int32_t n) {
         const CellPosition s = PositionOf(src), d = PositionOf(dst);
         const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
-        if ((vm::g_pages.state[s.page] & vm::kResident) && (vm::g_pages.state[d.page] & vm::kResident)) {
-            std::memmove(vm::PageForWriting(d.page) + d.offset, vm::PageForReading(s.page) + s.offset, bytes);
+        if ((vm::g_pages.state[s.page] & vm::kResident) &&
+            (vm::g_pages.state[d.page] & vm::kResident)) {
+            std::memmove(vm::PageForWriting(d.page) + d.offset,
+                         vm::PageForReading(s.page) + s.offset, bytes);
         } else {
             std::memcpy(buffer, vm::PageForReading(s.page) + s.offset, bytes);
             std::memcpy(vm::PageForWriting(d.page) + d.offset, buffer, bytes);
@@ -307,8 +345,8 @@ void MoveRecords(int32_t from, int32_t to, int32_t count) {
     if (to > from) {
         for (int32_t left = count; left > 0;) {
             const int32_t src_end = from + left, dst_end = to + left;
-            const int32_t n = std::min({left, (src_end - 1) % kRecordsPerPage + 1,
-                                        (dst_end - 1) % kRecordsPerPage + 1});
+            const int32_t n = std::min(
+                {left, (src_end - 1) % kRecordsPerPage + 1, (dst_end - 1) % kRecordsPerPage + 1});
             move_chunk(src_end - n, dst_end - n, n);
             left -= n;
         }
@@ -327,7 +365,8 @@ void ZeroRecords(int32_t from, int32_t count) {
     while (count > 0) {
         const CellPosition p = PositionOf(from);
         const int32_t n = std::min(count, kRecordsPerPage - from % kRecordsPerPage);
-        std::memset(vm::PageForWriting(p.page) + p.offset, 0, static_cast<size_t>(n) * kRecordBytes);
+        std::memset(vm::PageForWriting(p.page) + p.offset, 0,
+                    static_cast<size_t>(n) * kRecordBytes);
         from += n;
         count -= n;
     }
@@ -388,7 +427,9 @@ void Miss(CellPosition insert) {
     vm::g_pages.cursor_page = -1;
 }
 
-bool ValidColumn(int column) { return column >= 0 && column <= kLastColumn; }
+bool ValidColumn(int column) {
+    return column >= 0 && column <= kLastColumn;
+}
 
 // Ordinal of the first record of the column whose rows reach `row`; the column end if none.
 int32_t FirstReaching(int column, int row) {
@@ -478,10 +519,11 @@ bool PrepareForValue(uint16_t kind, uint16_t& flags) {
         index = static_cast<uint16_t>(i);
     }
     ReleaseText(g_cursor.column, rec);
-    flags = static_cast<uint16_t>((rec.flags & ~(CellFlags::kAttributeMask | CellFlags::kKindMask |
-                                                  CellFlags::kStateMask)) |
-                                  kind | index);
-    if (rec.IsCompactLabel()) flags &= ~static_cast<uint16_t>(CellFlags::kFormula | CellFlags::kSkip);
+    flags = static_cast<uint16_t>(
+        (rec.flags & ~(CellFlags::kAttributeMask | CellFlags::kKindMask | CellFlags::kStateMask)) |
+        kind | index);
+    if (rec.IsCompactLabel())
+        flags &= ~static_cast<uint16_t>(CellFlags::kFormula | CellFlags::kSkip);
     return true;
 }
 
@@ -570,22 +612,33 @@ CellRange Clipped(CellRange r) {
 
 char LabelPrefix(uint16_t alignment) {
     switch (alignment & Alignment::kMask) {
-        case Alignment::kRight: return '"';
-        case Alignment::kCentred: return '^';
-        case Alignment::kRepeating: return '\\';
-        case Alignment::kNonPrinting: return '|';
-        default: return '\'';
+        case Alignment::kRight:
+            return '"';
+        case Alignment::kCentred:
+            return '^';
+        case Alignment::kRepeating:
+            return '\\';
+        case Alignment::kNonPrinting:
+            return '|';
+        default:
+            return '\'';
     }
 }
 
 int AlignmentOfPrefix(char c) {
     switch (c) {
-        case '\'': return Alignment::kLeft;
-        case '"': return Alignment::kRight;
-        case '^': return Alignment::kCentred;
-        case '\\': return Alignment::kRepeating;
-        case '|': return Alignment::kNonPrinting;
-        default: return -1;
+        case '\'':
+            return Alignment::kLeft;
+        case '"':
+            return Alignment::kRight;
+        case '^':
+            return Alignment::kCentred;
+        case '\\':
+            return Alignment::kRepeating;
+        case '|':
+            return Alignment::kNonPrinting;
+        default:
+            return -1;
     }
 }
 
@@ -599,8 +652,10 @@ int ColumnOfPosition(CellPosition p) {
     int lo = 0, hi = kLastColumn;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (StartOrdinal(mid) <= at) lo = mid;
-        else hi = mid - 1;
+        if (StartOrdinal(mid) <= at)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return lo;
 }
@@ -614,7 +669,8 @@ void PackDirectPosition(CellPosition p, uint8_t out[3]) {
 
 CellPosition UnpackDirectPosition(const uint8_t in[3]) {
     const uint16_t word = static_cast<uint16_t>(in[1] | in[2] << 8);
-    return {static_cast<int16_t>(in[0] | (word & 0x0F) << 8), static_cast<int16_t>((word & 0xFFF0) >> 2)};
+    return {static_cast<int16_t>(in[0] | (word & 0x0F) << 8),
+            static_cast<int16_t>((word & 0xFFF0) >> 2)};
 }
 
 // --- Attribute table ----------------------------------------------------------------------
@@ -704,7 +760,9 @@ void InitCellStore() {
     g_state.pick_list_rows = 0;
     g_state.graph_name_count = 0;
     g_cursor = CellCursor{};
+    const auto hook = g_store.before_records_move;
     g_store = CellStore{};
+    g_store.before_records_move = hook;
     vm::Init();
     vm::g_pages.cursor_page = -1;
     vm::AllocateLowPage();
@@ -719,9 +777,13 @@ void InitCellStore() {
     startup::RegisterExitHandler(vm::ReleaseAll);
 }
 
-void SetBeforeRecordsMove(void (*hook)()) { g_store.before_records_move = hook; }
+void SetBeforeRecordsMove(void (*hook)()) {
+    g_store.before_records_move = hook;
+}
 
-void ReserveCellPages(CellPosition end) { ReserveRecords(Ordinal(end)); }
+void ReserveCellPages(CellPosition end) {
+    ReserveRecords(Ordinal(end));
+}
 
 // --- Lookup -------------------------------------------------------------------------------
 
@@ -865,7 +927,8 @@ void StartRangeWalk(const CellRange& r) {
     g_cursor.walk_done = g_cursor.range.first_column > g_cursor.range.last_column;
     if (!g_cursor.walk_done) {
         g_cursor.walk_end = ColumnStart(g_cursor.walk_column + 1);
-        g_cursor.walk_at = PositionOf(FirstReaching(g_cursor.walk_column, g_cursor.range.first_row));
+        g_cursor.walk_at =
+            PositionOf(FirstReaching(g_cursor.walk_column, g_cursor.range.first_row));
     }
 }
 
@@ -940,21 +1003,29 @@ StackStatus Push(bool with_prefix) {
     const CellRecord rec = *RecordForReading(CursorPosition());
     const bool text = HasText(rec.flags);
     switch (rec.State()) {
-        case CellFlags::kBlank: return text ? PushEmptyString() : PushInt16(0);
-        case CellFlags::kErr: return PushErr();
-        case CellFlags::kNa: return PushNa();
-        default: break;
+        case CellFlags::kBlank:
+            return text ? PushEmptyString() : PushInt16(0);
+        case CellFlags::kErr:
+            return PushErr();
+        case CellFlags::kNa:
+            return PushNa();
+        default:
+            break;
     }
     switch (rec.Kind()) {
-        case CellFlags::kNumber: return PushDouble(rec.Number());
-        case CellFlags::kInteger: return PushInt32(rec.Integer());
-        default: break;
+        case CellFlags::kNumber:
+            return PushDouble(rec.Number());
+        case CellFlags::kInteger:
+            return PushInt32(rec.Integer());
+        default:
+            break;
     }
     char prefix = 0;
     if (with_prefix) {
-        const uint16_t alignment = rec.IsCompactLabel()
-                                       ? rec.flags & Alignment::kMask
-                                       : AttributesAt(rec.flags & CellFlags::kAttributeMask).word1 & Alignment::kMask;
+        const uint16_t alignment =
+            rec.IsCompactLabel()
+                ? rec.flags & Alignment::kMask
+                : AttributesAt(rec.flags & CellFlags::kAttributeMask).word1 & Alignment::kMask;
         prefix = alignment == Alignment::kRepeating ? '\\' : '\'';
     }
     return PushCellText(g_cursor.column, rec, prefix);
@@ -962,8 +1033,12 @@ StackStatus Push(bool with_prefix) {
 
 }  // namespace
 
-StackStatus PushValue() { return Push(false); }
-StackStatus PushContents() { return Push(true); }
+StackStatus PushValue() {
+    return Push(false);
+}
+StackStatus PushContents() {
+    return Push(true);
+}
 
 double ReadNumber() {
     if (!CursorFound()) return 0;
@@ -993,8 +1068,9 @@ void LoadAttributes() {
         return;
     }
     const CellRecord rec = *RecordForReading(CursorPosition());
-    g_cursor.attributes = rec.IsCompactLabel() ? LabelTriple(static_cast<uint8_t>(rec.flags))
-                                               : AttributesAt(rec.flags & CellFlags::kAttributeMask);
+    g_cursor.attributes = rec.IsCompactLabel()
+                              ? LabelTriple(static_cast<uint8_t>(rec.flags))
+                              : AttributesAt(rec.flags & CellFlags::kAttributeMask);
 }
 
 // --- Writing ------------------------------------------------------------------------------
@@ -1097,11 +1173,13 @@ StoreStatus StoreText(Prefix prefix) {
             if (i < 0) return StoreStatus::kAttributes;
             index = static_cast<uint16_t>(i);
         }
-        flags = static_cast<uint16_t>(
-            (rec.flags & ~(CellFlags::kAttributeMask | CellFlags::kKindMask | CellFlags::kStateMask)) |
-            CellFlags::kText | index);
+        flags =
+            static_cast<uint16_t>((rec.flags & ~(CellFlags::kAttributeMask | CellFlags::kKindMask |
+                                                 CellFlags::kStateMask)) |
+                                  CellFlags::kText | index);
     }
-    const StoreStatus st = WriteTextRecord(Ordinal(CursorPosition()), column, flags, rec.row, 1, text);
+    const StoreStatus st =
+        WriteTextRecord(Ordinal(CursorPosition()), column, flags, rec.row, 1, text);
     if (st != StoreStatus::kOk) return st;
     Pop();
     RefreshCursor();
@@ -1134,8 +1212,8 @@ StoreStatus StoreCompactLabel(int column, int row, uint8_t label_byte) {
         const CellRecord rec = *RecordForReading(CursorPosition());
         if (rec.IsRun() && rec.Span() > 1) {
             const uint16_t wanted = static_cast<uint16_t>(
-                (rec.flags & (CellFlags::kProtected | CellFlags::kTransient)) | CellFlags::kCompactLabel |
-                label_byte);
+                (rec.flags & (CellFlags::kProtected | CellFlags::kTransient)) |
+                CellFlags::kCompactLabel | label_byte);
             if ((rec.flags & ~LabelBits::kRun) == wanted && TextOf(column, rec) == text) {
                 Pop();
                 return StoreStatus::kOk;
@@ -1143,15 +1221,17 @@ StoreStatus StoreCompactLabel(int column, int row, uint8_t label_byte) {
             SplitRuns(column, row, row);
         }
     } else {
-        EnsureCells({static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
-                     static_cast<int16_t>(row)},
+        EnsureCells({static_cast<int16_t>(column), static_cast<int16_t>(row),
+                     static_cast<int16_t>(column), static_cast<int16_t>(row)},
                     static_cast<uint16_t>(CellFlags::kCompactLabel | label_byte));
     }
     Find(column, row);
     const CellRecord rec = *RecordForReading(CursorPosition());
-    const uint16_t flags = static_cast<uint16_t>(
-        (rec.flags & (CellFlags::kProtected | CellFlags::kTransient)) | CellFlags::kCompactLabel | label_byte);
-    const StoreStatus st = WriteTextRecord(Ordinal(CursorPosition()), column, flags, static_cast<int16_t>(row), 1, text);
+    const uint16_t flags =
+        static_cast<uint16_t>((rec.flags & (CellFlags::kProtected | CellFlags::kTransient)) |
+                              CellFlags::kCompactLabel | label_byte);
+    const StoreStatus st = WriteTextRecord(Ordinal(CursorPosition()), column, flags,
+                                           static_cast<int16_t>(row), 1, text);
     if (st != StoreStatus::kOk) return st;
     Pop();
     if (!(label_byte & LabelBits::kCodeArea)) MergeWithNeighbours(column, row);
@@ -1174,7 +1254,8 @@ CellPosition AllocateCodeSpace(int length) {
         g_store.code_page = vm::AllocateHighPage();
         g_store.code_fill = 0;
     }
-    const CellPosition at{static_cast<int16_t>(g_store.code_page), static_cast<int16_t>(g_store.code_fill)};
+    const CellPosition at{static_cast<int16_t>(g_store.code_page),
+                          static_cast<int16_t>(g_store.code_fill)};
     g_store.code_fill += length;
     return at;
 }
@@ -1186,7 +1267,18 @@ void EnsureCells(const CellRange& block, uint16_t flags) {
     if (b.first_column > b.last_column || b.first_row > b.last_row) return;
     const int columns = b.last_column - b.first_column + 1;
     const int rows = b.last_row - b.first_row + 1;
-    std::vector<int32_t> missing(columns), tail(columns);
+    // Per column: missing rows, first record below the block, old start. Small blocks (the
+    // usual single cell) need no heap.
+    constexpr int kSmallBlock = 16;
+    int32_t small[3 * (kSmallBlock + 1)];
+    std::vector<int32_t> large;
+    int32_t* missing = small;
+    if (columns > kSmallBlock) {
+        large.resize(3 * (columns + 1));
+        missing = large.data();
+    }
+    int32_t* tail = missing + columns + 1;
+    int32_t* start = tail + columns + 1;
     int32_t total = 0;
     {
         ReadOnlyLookups read_only;
@@ -1197,12 +1289,12 @@ void EnsureCells(const CellRange& block, uint16_t flags) {
             if (!missing[i]) continue;
             tail[i] = b.last_row < kRowLimit ? FirstReaching(column, b.last_row + 1)
                                              : StartOrdinal(column + 1);
-            if (tail[i] < StartOrdinal(column + 1) && ReadRecord(tail[i]).row <= b.last_row) ++tail[i];
+            if (tail[i] < StartOrdinal(column + 1) && ReadRecord(tail[i]).row <= b.last_row)
+                ++tail[i];
         }
     }
     if (total == 0) return;
     BeforeChange(b.first_column);
-    std::vector<int32_t> start(columns + 1);
     for (int i = 0; i <= columns; ++i) start[i] = StartOrdinal(b.first_column + i);
     const int32_t end = EndOrdinal();
     ReserveRecords(end + total);
@@ -1249,7 +1341,8 @@ void DeleteRows(const CellRange& band) {
             if (last.LastRow() > b.last_row) {
                 // A run reaching out below keeps its rows after the band.
                 BeforeChange(column);
-                SetSpan(stop - 1, column, static_cast<int16_t>(b.last_row + 1), last.LastRow() - b.last_row);
+                SetSpan(stop - 1, column, static_cast<int16_t>(b.last_row + 1),
+                        last.LastRow() - b.last_row);
                 --stop;
             }
         }
@@ -1279,8 +1372,8 @@ void ShiftRows(int column, int row, int count) {
     } else {
         const int height = -count;
         const int last = std::min(row + height - 1, static_cast<int>(kRowLimit));
-        DeleteRows({static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
-                    static_cast<int16_t>(last)});
+        DeleteRows({static_cast<int16_t>(column), static_cast<int16_t>(row),
+                    static_cast<int16_t>(column), static_cast<int16_t>(last)});
         AddToRows(column, FirstReaching(column, row), -height);
         // The two parts of a run cut by the deletion meet again.
         MergeWithNeighbours(column, row);
@@ -1288,9 +1381,25 @@ void ShiftRows(int column, int row, int count) {
     Miss({-1, -1});
 }
 
-void ShiftColumns(int first, int last, int count) {
-    if (count == 0 || first > last || !ValidColumn(first) || !ValidColumn(last)) return;
-    if (!ValidColumn(first + count) || !ValidColumn(last + count)) return;
+namespace {
+
+// Columns whose records describe their texts alike: worksheet and other columns, the
+// scratch column, the code columns, the tables after them.
+int ColumnRegion(int column) {
+    if (column < kScratchColumn) return 0;
+    if (column == kScratchColumn) return 1;
+    if (column <= kLastCodeColumn) return 2;
+    return 3;
+}
+
+}  // namespace
+
+bool ShiftColumns(int first, int last, int count) {
+    if (count == 0 || first > last || !ValidColumn(first) || !ValidColumn(last)) return false;
+    if (!ValidColumn(first + count) || !ValidColumn(last + count)) return false;
+    const int region = ColumnRegion(first);
+    for (const int c : {last, first + count, last + count})
+        if (ColumnRegion(c) != region) return false;
     BeforeChange(std::min(first, first + count));
     // The columns the moved ones land on lose their records.
     const int cleared_first = count > 0 ? last + 1 : first + count;
@@ -1309,6 +1418,7 @@ void ShiftColumns(int first, int last, int count) {
         for (int c = last + count + 1; c <= last; ++c) SetColumnStart(c, was(last + 1));
     }
     Miss({-1, -1});
+    return true;
 }
 
 void SplitRuns(int column, int first_row, int last_row) {
@@ -1401,7 +1511,8 @@ std::string CheckCellStore() {
             marks[i] = 1;
             ++free;
         }
-        if (free != Get16(p, kFreeCount)) return fail("free count of text page " + std::to_string(page));
+        if (free != Get16(p, kFreeCount))
+            return fail("free count of text page " + std::to_string(page));
         pages.emplace_back(page, std::move(marks));
         page = NextTextPage(page);
         if (page == g_store.first_text_page) break;
@@ -1410,13 +1521,15 @@ std::string CheckCellStore() {
         int last_row = 0;
         for (int32_t at = StartOrdinal(c); at < StartOrdinal(c + 1); ++at) {
             const CellRecord rec = ReadRecord(at);
-            const std::string where = "record " + std::to_string(rec.row) + " of column " + std::to_string(c);
+            const std::string where =
+                "record " + std::to_string(rec.row) + " of column " + std::to_string(c);
             if (rec.row <= last_row) return fail(where + " is out of order");
             if ((rec.flags & CellFlags::kKindMask) == CellFlags::kCompactLabel &&
                 (rec.flags & LabelBits::kRun) && rec.head < 2)
                 return fail(where + " is a run of fewer than 2 rows");
             last_row = rec.LastRow();
-            if (!HasDescriptor(c, rec) || InCodeArea(c, rec.row, rec.flags) || rec.length <= kInlineText)
+            if (!HasDescriptor(c, rec) || InCodeArea(c, rec.row, rec.flags) ||
+                rec.length <= kInlineText)
                 continue;
             auto owner = std::find_if(pages.begin(), pages.end(),
                                       [&](const auto& e) { return e.first == rec.chain_page; });

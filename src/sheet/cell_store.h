@@ -54,34 +54,34 @@ inline bool IsCodeColumn(int column) {
 
 constexpr int kRecordBytes = 12;
 constexpr int kRecordsPerPage = 1365;
-constexpr int kLastRecordOffset = 0x3FF0;  // the 1365th record of a page
+constexpr int kLastRecordOffset = 0x3FF0;                  // the 1365th record of a page
 constexpr int kPageFill = kRecordsPerPage * kRecordBytes;  // 16380 bytes in use
 
 struct CellFlags {
     static constexpr uint16_t kAttributeMask = 0x00FF;  // attribute index, or label byte
     static constexpr uint16_t kSkip = 0x0100;           // formula value overridden
     static constexpr uint16_t kKindMask = 0x0600;
-    static constexpr uint16_t kNumber = 0x0000;         // 8-byte double
-    static constexpr uint16_t kInteger = 0x0200;        // 32-bit integer
+    static constexpr uint16_t kNumber = 0x0000;   // 8-byte double
+    static constexpr uint16_t kInteger = 0x0200;  // 32-bit integer
     static constexpr uint16_t kText = 0x0400;
-    static constexpr uint16_t kCompactLabel = 0x0600;   // fixed label, byte of its own
+    static constexpr uint16_t kCompactLabel = 0x0600;  // fixed label, byte of its own
     static constexpr uint16_t kProtected = 0x0800;
     static constexpr uint16_t kStateMask = 0x3000;
-    static constexpr uint16_t kValue = 0x0000;          // the value field holds the value
+    static constexpr uint16_t kValue = 0x0000;  // the value field holds the value
     static constexpr uint16_t kBlank = 0x1000;
     static constexpr uint16_t kErr = 0x2000;
     static constexpr uint16_t kNa = 0x3000;
-    static constexpr uint16_t kTransient = 0x4000;      // not interpreted by the store
+    static constexpr uint16_t kTransient = 0x4000;  // not interpreted by the store
     static constexpr uint16_t kFormula = 0x8000;
 };
 
 // The low byte of a compact label's flags.
 struct LabelBits {
-    static constexpr uint8_t kRun = 0x02;        // stands for `repeat count` rows from its row
-    static constexpr uint8_t kInput = 0x04;      // becomes word-1 bit 0x0100 when converted
-    static constexpr uint8_t kCodeArea = 0x08;   // text in the code area, not chained
+    static constexpr uint8_t kRun = 0x02;       // stands for `repeat count` rows from its row
+    static constexpr uint8_t kInput = 0x04;     // becomes word-1 bit 0x0100 when converted
+    static constexpr uint8_t kCodeArea = 0x08;  // text in the code area, not chained
     static constexpr uint8_t kAlignmentMask = 0x70;
-    static constexpr uint8_t kOpen = 0x80;       // becomes word-1 bits 0x2200 when converted
+    static constexpr uint8_t kOpen = 0x80;  // becomes word-1 bits 0x2200 when converted
 };
 
 // Label alignment, the same coding in a label byte and in attribute word 1.
@@ -152,22 +152,27 @@ struct CellPosition {
 };
 
 // Record number in the whole sequence, and back.
-inline int32_t Ordinal(CellPosition p) { return p.page * kRecordsPerPage + p.offset / kRecordBytes; }
+inline int32_t Ordinal(CellPosition p) {
+    return p.page * kRecordsPerPage + p.offset / kRecordBytes;
+}
 inline CellPosition PositionOf(int32_t ordinal) {
     return {static_cast<int16_t>(ordinal / kRecordsPerPage),
             static_cast<int16_t>(ordinal % kRecordsPerPage * kRecordBytes)};
 }
 // The next record: after 0x3FF0 comes offset 0 of the next page.
 inline CellPosition NextPosition(CellPosition p) {
-    return p.offset >= kLastRecordOffset ? CellPosition{static_cast<int16_t>(p.page + 1), 0}
-                                         : CellPosition{p.page, static_cast<int16_t>(p.offset + kRecordBytes)};
+    return p.offset >= kLastRecordOffset
+               ? CellPosition{static_cast<int16_t>(p.page + 1), 0}
+               : CellPosition{p.page, static_cast<int16_t>(p.offset + kRecordBytes)};
 }
 
 inline CellPosition ColumnStart(int column) {
     return {g_state.directory.pages[column], g_state.directory.offsets[column]};
 }
 // One past the last record of the sequence.
-inline CellPosition SequenceEnd() { return ColumnStart(kEndColumn); }
+inline CellPosition SequenceEnd() {
+    return ColumnStart(kEndColumn);
+}
 inline int32_t ColumnRecordCount(int column) {
     return Ordinal(ColumnStart(column + 1)) - Ordinal(ColumnStart(column));
 }
@@ -211,25 +216,25 @@ bool CompactAttributes();
 // --- Current-cell registers ---------------------------------------------------------------
 
 struct CellCursor {
-    int16_t column;          // the cell the last Find looked for
+    int16_t column;  // the cell the last Find looked for
     int16_t row;
-    int16_t page;            // position of the found record
-    int16_t offset;          // -1 after a miss
-    uint16_t flags;          // copy of the found record's flags
-    CellRecord* record;      // the found record in its mapped page; null after a miss
-    int16_t insert_page;     // after a miss: where a record for the cell would go
+    int16_t page;         // position of the found record
+    int16_t offset;       // -1 after a miss
+    uint16_t flags;       // copy of the found record's flags
+    CellRecord* record;   // the found record in its mapped page; null after a miss
+    int16_t insert_page;  // after a miss: where a record for the cell would go
     int16_t insert_offset;
-    int16_t run_distance;    // after a hit: the sought row less the record's first row
+    int16_t run_distance;        // after a hit: the sought row less the record's first row
     AttributeTriple attributes;  // filled by LoadAttributes
     // Column walk and row cursor.
     int16_t walk_column;
-    int16_t walk_row;        // row cursor: the row last reported
-    int16_t next_row;        // row cursor and coordinate walk: the row the next step visits
-    CellPosition walk_at;    // the record the walk stands on / comes to next
-    CellPosition walk_end;   // end of the walked column
+    int16_t walk_row;       // row cursor: the row last reported
+    int16_t next_row;       // row cursor and coordinate walk: the row the next step visits
+    CellPosition walk_at;   // the record the walk stands on / comes to next
+    CellPosition walk_end;  // end of the walked column
     // Range walks.
     CellRange range;
-    int16_t next_column;     // coordinate walk: the column the next step visits
+    int16_t next_column;  // coordinate walk: the column the next step visits
     int16_t column_step;
     int16_t row_step;
     bool walk_done;
@@ -237,8 +242,12 @@ struct CellCursor {
 
 extern CellCursor g_cursor;
 
-inline bool CursorFound() { return g_cursor.offset >= 0; }
-inline CellPosition CursorPosition() { return {g_cursor.page, g_cursor.offset}; }
+inline bool CursorFound() {
+    return g_cursor.offset >= 0;
+}
+inline CellPosition CursorPosition() {
+    return {g_cursor.page, g_cursor.offset};
+}
 // The cursor's record, fetched for writing (marks the page modified).
 inline CellRecord* CursorRecordForWriting() {
     g_cursor.record = RecordForWriting(CursorPosition());
@@ -248,7 +257,7 @@ inline CellRecord* CursorRecordForWriting() {
 // Raises the read-only counter by 4 for its lifetime: lookups inside do not mark pages
 // modified.
 class ReadOnlyLookups {
-public:
+  public:
     ReadOnlyLookups() { vm::g_pages.read_only_counter += 4; }
     ~ReadOnlyLookups() { vm::g_pages.read_only_counter -= 4; }
     ReadOnlyLookups(const ReadOnlyLookups&) = delete;
@@ -259,13 +268,13 @@ public:
 
 // Module state of the store outside the worksheet state block.
 struct CellStore {
-    int cell_pages;        // pages 0 .. cell_pages - 1 are cell pages
-    int first_text_page;   // start of the ring of text pages
-    int text_rover;        // text page where the next slot search starts
-    int code_page;         // current code page
-    int code_fill;         // fill offset in it
-    // Called before records of columns 1 to 256 move or disappear (direct positions in
-    // formula code go stale then).
+    int cell_pages;       // pages 0 .. cell_pages - 1 are cell pages
+    int first_text_page;  // start of the ring of text pages
+    int text_rover;       // text page where the next slot search starts
+    int code_page;        // current code page
+    int code_fill;        // fill offset in it
+    // Called before records of columns 1 to 256 move, disappear or change rows (direct
+    // positions in formula code go stale then). InitCellStore keeps it.
     void (*before_records_move)();
 };
 
@@ -343,6 +352,8 @@ enum class [[nodiscard]] StoreStatus : uint8_t {
     kAttributes,  // the attribute table is full
 };
 
+// Raw: the caller keeps the text descriptor right (ReleaseCursorText before a text cell
+// stops being one).
 bool SetFlags(uint16_t flags);
 bool SetInteger(int32_t value);  // also makes the kind integer and the value state a value
 bool SetNumber(double value);    // also makes the kind number and the value state a value
@@ -395,8 +406,11 @@ void DeleteRows(const CellRange& band);
 void ShiftRows(int column, int row, int count);
 
 // Moves columns first..last by count (> 0 right, < 0 left). Records of the columns they
-// land on are deleted first; the columns they leave become empty.
-void ShiftColumns(int first, int last, int count);
+// land on are deleted first; the columns they leave become empty. Columns stay on their side
+// of the code columns (a worksheet column cannot become a code column): false, nothing
+// changed, for such a move or columns outside 0 to 798. Formula code of moved worksheet
+// columns lives in their code columns, which the caller moves alike.
+bool ShiftColumns(int first, int last, int count);
 
 // Splits every run of the column that overlaps first_row..last_row so that each row in
 // that span has a record of its own; the parts outside stay runs (or single labels).

@@ -16,7 +16,7 @@
 // 466 bytes of graph settings.
 //
 // Pick-list lines, column 794: the visible names four to a row, each padded with blanks
-// to 16 characters; the column grows by at least 50 rows at a time and
+// (or cut) to 16 characters; the column grows by at least 50 rows at a time and
 // g_state.pick_list_rows counts its rows.
 #pragma once
 

@@ -22,14 +22,28 @@ void ResetValueStack() {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' '; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
-char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsBlank(char c) {
+    return c == ' ';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsLetter(char c) {
+    return IsUpper(c) || IsLower(c);
+}
+char ToUpper(char c) {
+    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char ToLower(char c) {
+    return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-int TextBytes(const StackLevel& l) { return l.type == ValueType::kString ? l.length : 0; }
+int TextBytes(const StackLevel& l) {
+    return l.type == ValueType::kString ? l.length : 0;
+}
 
 // The top level when it is a string, else null.
 StackLevel* TopString() {
@@ -74,7 +88,9 @@ StackStatus AppendFill(char c, int count) {
     return StackStatus::kOk;
 }
 
-StackStatus AppendChar(char c) { return AppendFill(c, 1); }
+StackStatus AppendChar(char c) {
+    return AppendFill(c, 1);
+}
 
 StackStatus AppendText(std::string_view s) {
     StackLevel* top = TopString();
@@ -93,11 +109,17 @@ StackStatus AppendInt32(int32_t v) {
     return AppendText(std::string_view(digits, end - digits));
 }
 
-StackStatus AppendInt16(int16_t v) { return AppendInt32(v); }
+StackStatus AppendInt16(int16_t v) {
+    return AppendInt32(v);
+}
 
-StackStatus AppendAddress(int column, int row) { return AppendText(AddressText(column, row)); }
+StackStatus AppendAddress(int column, int row) {
+    return AppendText(AddressText(column, row));
+}
 
-StackStatus AppendRange(const RangeValue& r) { return AppendText(RangeText(r)); }
+StackStatus AppendRange(const RangeValue& r) {
+    return AppendText(RangeText(r));
+}
 
 StackStatus AppendMessage(int number) {
     if (!TopString()) return StackStatus::kNotString;
@@ -152,9 +174,15 @@ StackStatus ConvertCase(CaseConversion how) {
     for (int i = 0; i < top->length; ++i) {
         const char c = p[i];
         switch (how) {
-            case CaseConversion::kUpper: p[i] = ToUpper(c); break;
-            case CaseConversion::kLower: p[i] = ToLower(c); break;
-            case CaseConversion::kProper: p[i] = after_letter ? ToLower(c) : ToUpper(c); break;
+            case CaseConversion::kUpper:
+                p[i] = ToUpper(c);
+                break;
+            case CaseConversion::kLower:
+                p[i] = ToLower(c);
+                break;
+            case CaseConversion::kProper:
+                p[i] = after_letter ? ToLower(c) : ToUpper(c);
+                break;
         }
         after_letter = IsLetter(c);
     }

@@ -26,7 +26,7 @@ enum class ValueType : uint8_t {
     kCoprocessor = 8,  // a double the evaluator holds outside the stack (spilled into slot.number)
     kNa = 10,
     kErr = 12,
-    kRange = 14,       // slot.range: four 16-bit words
+    kRange = 14,  // slot.range: four 16-bit words
 };
 
 constexpr int kTopLevel = 50;  // highest usable level
@@ -74,25 +74,39 @@ enum class [[nodiscard]] StackStatus : uint8_t {
 
 // --- Access -------------------------------------------------------------------------------
 
-inline int StackDepth() { return g_stack.level; }
-inline StackLevel& Top() { return g_stack.levels[g_stack.level]; }
+inline int StackDepth() {
+    return g_stack.level;
+}
+inline StackLevel& Top() {
+    return g_stack.levels[g_stack.level];
+}
 // k levels below the top: Below(0) is the top. k must not exceed the depth.
-inline StackLevel& Below(int k) { return g_stack.levels[g_stack.level - k]; }
-inline bool TopIs(ValueType t) { return g_stack.level > 0 && Top().type == t; }
+inline StackLevel& Below(int k) {
+    return g_stack.levels[g_stack.level - k];
+}
+inline bool TopIs(ValueType t) {
+    return g_stack.level > 0 && Top().type == t;
+}
 
 // First byte past the top level's text: where a new string would start.
 inline int TextEnd() {
     const StackLevel& t = Top();
     return t.type == ValueType::kString ? t.start + t.length : t.start;
 }
-inline int TextRoom() { return kTextBufferBytes - TextEnd(); }
+inline int TextRoom() {
+    return kTextBufferBytes - TextEnd();
+}
 
-inline char* TextData(const StackLevel& l) { return g_stack.text + l.start; }
+inline char* TextData(const StackLevel& l) {
+    return g_stack.text + l.start;
+}
 inline std::string_view Text(const StackLevel& l) {
     return l.type == ValueType::kString ? std::string_view(g_stack.text + l.start, l.length)
                                         : std::string_view();
 }
-inline std::string_view TopText() { return Text(Top()); }
+inline std::string_view TopText() {
+    return Text(Top());
+}
 
 // --- Push and pop -------------------------------------------------------------------------
 
@@ -156,7 +170,9 @@ inline StackStatus PushString(std::string_view s) {
     if (n) std::memmove(TextData(Top()), src, n);
     return StackStatus::kOk;
 }
-inline StackStatus PushEmptyString() { return PushStringOfLength(0); }
+inline StackStatus PushEmptyString() {
+    return PushStringOfLength(0);
+}
 
 // Pop never goes below the base level.
 inline void Pop() {
@@ -167,11 +183,24 @@ inline void PopTo(int level) {
 }
 
 // Replacing the top keeps its place in the text buffer; a replaced string frees its text.
-inline void ReplaceTopInt16(int16_t v) { Top().type = ValueType::kInt16; Top().length = v; }
-inline void ReplaceTopInt32(int32_t v) { Top().type = ValueType::kInt32; Top().slot.integer = v; }
-inline void ReplaceTopDouble(double v) { Top().type = ValueType::kDouble; Top().slot.number = v; }
-inline void ReplaceTopNa() { Top().type = ValueType::kNa; }
-inline void ReplaceTopErr() { Top().type = ValueType::kErr; }
+inline void ReplaceTopInt16(int16_t v) {
+    Top().type = ValueType::kInt16;
+    Top().length = v;
+}
+inline void ReplaceTopInt32(int32_t v) {
+    Top().type = ValueType::kInt32;
+    Top().slot.integer = v;
+}
+inline void ReplaceTopDouble(double v) {
+    Top().type = ValueType::kDouble;
+    Top().slot.number = v;
+}
+inline void ReplaceTopNa() {
+    Top().type = ValueType::kNa;
+}
+inline void ReplaceTopErr() {
+    Top().type = ValueType::kErr;
+}
 
 // Another copy of the top level.
 StackStatus Duplicate();

@@ -21,24 +21,24 @@ struct AddressCase {
 
 const AddressCase kAddresses[] = {
     {"A1", Bounds::kWorksheet, true, 1, 1},
-    {"$A$1", Bounds::kWorksheet, true, 1, 1},         // absolute marks change nothing
+    {"$A$1", Bounds::kWorksheet, true, 1, 1},  // absolute marks change nothing
     {"a$1", Bounds::kWorksheet, true, 1, 1},
     {"iv32000", Bounds::kWorksheet, true, 256, 32000},  // lower case, the last cell
     {"AA10", Bounds::kWorksheet, true, 27, 10},
     {"Z9", Bounds::kWorksheet, true, 26, 9},
-    {"IW1", Bounds::kWorksheet, false, 0, 0},         // column 257 is beyond the sheet
+    {"IW1", Bounds::kWorksheet, false, 0, 0},  // column 257 is beyond the sheet
     {"IW1", Bounds::kAnywhere, true, 257, 1},
-    {"IZ1", Bounds::kAnywhere, true, 260, 1},         // the parser's own limit
-    {"JA1", Bounds::kAnywhere, false, 0, 0},          // 261 passes it
-    {"A32009", Bounds::kWorksheet, false, 0, 0},      // beyond the last row
-    {"A32009", Bounds::kAnywhere, true, 1, 32009},    // the largest row that can be written
-    {"A32010", Bounds::kAnywhere, false, 0, 0},       // a digit after the row passed 3200
+    {"IZ1", Bounds::kAnywhere, true, 260, 1},       // the parser's own limit
+    {"JA1", Bounds::kAnywhere, false, 0, 0},        // 261 passes it
+    {"A32009", Bounds::kWorksheet, false, 0, 0},    // beyond the last row
+    {"A32009", Bounds::kAnywhere, true, 1, 32009},  // the largest row that can be written
+    {"A32010", Bounds::kAnywhere, false, 0, 0},     // a digit after the row passed 3200
     {"A320010", Bounds::kAnywhere, false, 0, 0},
-    {"A", Bounds::kWorksheet, false, 0, 0},           // no digits
-    {"1A", Bounds::kWorksheet, false, 0, 0},          // digits first
+    {"A", Bounds::kWorksheet, false, 0, 0},   // no digits
+    {"1A", Bounds::kWorksheet, false, 0, 0},  // digits first
     {"", Bounds::kWorksheet, false, 0, 0},
-    {"A0", Bounds::kAnywhere, false, 0, 0},           // row 0 names no cell
-    {"A1B", Bounds::kWorksheet, false, 0, 0},         // text left over
+    {"A0", Bounds::kAnywhere, false, 0, 0},    // row 0 names no cell
+    {"A1B", Bounds::kWorksheet, false, 0, 0},  // text left over
     {"A 1", Bounds::kWorksheet, false, 0, 0},
     {"A$", Bounds::kWorksheet, false, 0, 0},
     {"A1$", Bounds::kWorksheet, false, 0, 0},
@@ -78,9 +78,9 @@ const RangeCase kRanges[] = {
     {"A1..B5", true, {1, 1, 2, 5}},
     {"A1.B5", true, {1, 1, 2, 5}},
     {"A1...B5", true, {1, 1, 2, 5}},
-    {"B5..A1", true, {1, 1, 2, 5}},     // normalised
+    {"B5..A1", true, {1, 1, 2, 5}},  // normalised
     {"A5..B1", true, {1, 1, 2, 5}},
-    {"$C$3", true, {3, 3, 3, 3}},       // one address is a one-cell range
+    {"$C$3", true, {3, 3, 3, 3}},  // one address is a one-cell range
     {"$A1..$B$2", true, {1, 1, 2, 2}},
     {"A1..", false, {}},
     {"..A1", false, {}},
@@ -139,7 +139,8 @@ bool ResolveTestName(std::string_view name, CellRange& out) {
 
 std::string ScreenLine(int row) {
     std::string s;
-    for (int c = 0; c < pc::kScreenColumns; ++c) s += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
+    for (int c = 0; c < pc::kScreenColumns; ++c)
+        s += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }

@@ -20,7 +20,7 @@
 namespace sheet::testing {
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pc::MachineConfig config;
         config.display = pc::Display::Headless;
@@ -40,8 +40,8 @@ protected:
     }
 
     static CellRange Cell(int column, int row) {
-        return {static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
-                static_cast<int16_t>(row)};
+        return {static_cast<int16_t>(column), static_cast<int16_t>(row),
+                static_cast<int16_t>(column), static_cast<int16_t>(row)};
     }
     static CellRange Block(int c1, int r1, int c2, int r2) {
         return {static_cast<int16_t>(c1), static_cast<int16_t>(r1), static_cast<int16_t>(c2),

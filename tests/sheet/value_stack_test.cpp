@@ -10,7 +10,7 @@ namespace sheet {
 namespace {
 
 class ValueStackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetValueStack();
         ui::UseStandardMessages();
@@ -38,7 +38,8 @@ TEST_F(ValueStackTest, TypedLevelsKeepTheirValues) {
 }
 
 TEST_F(ValueStackTest, PushBeyondLevel50IsRefusedAndChangesNothing) {
-    for (int i = 1; i <= kTopLevel; ++i) ASSERT_EQ(PushInt16(static_cast<int16_t>(i)), StackStatus::kOk);
+    for (int i = 1; i <= kTopLevel; ++i)
+        ASSERT_EQ(PushInt16(static_cast<int16_t>(i)), StackStatus::kOk);
     EXPECT_EQ(PushInt16(99), StackStatus::kLevelsFull);
     EXPECT_EQ(PushString("x"), StackStatus::kLevelsFull);
     EXPECT_EQ(PushDouble(1), StackStatus::kLevelsFull);
@@ -123,11 +124,17 @@ const TextCase kTextCases[] = {
     {"trim leading", "   a b  ", TrimLeadingBlanks, "a b  "},
     {"trim leading of blanks only", "    ", TrimLeadingBlanks, ""},
     {"trim trailing", "  a b   ", TrimTrailingBlanks, "  a b"},
-    {"upper", "abc xyz AZ 09{}", [] { return ConvertCase(CaseConversion::kUpper); }, "ABC XYZ AZ 09{}"},
+    {"upper", "abc xyz AZ 09{}", [] { return ConvertCase(CaseConversion::kUpper); },
+     "ABC XYZ AZ 09{}"},
     {"lower", "ABC xyz @[", [] { return ConvertCase(CaseConversion::kLower); }, "abc xyz @["},
     {"proper", "hELLO wORLD-x o'neil 2nd", [] { return ConvertCase(CaseConversion::kProper); },
      "Hello World-X O'Neil 2Nd"},
-    {"control characters", "a\tb\rc\x1f\x7f" "d", RemoveControlCharacters, "abc\x7f" "d"},
+    {"control characters",
+     "a\tb\rc\x1f\x7f"
+     "d",
+     RemoveControlCharacters,
+     "abc\x7f"
+     "d"},
     {"substring", "abcdef", [] { return Substring(2, 3); }, "cde"},
     {"substring clipped", "abcdef", [] { return Substring(4, 99); }, "ef"},
     {"substring past the end", "abc", [] { return Substring(7, 2); }, ""},
