@@ -716,7 +716,9 @@ constexpr uint16_t kStartSingleReference = 0x8000;
 constexpr uint16_t kStartDirectReference = 0x4000;
 
 // Bytes of the operand that starts at `operand` (the bytes after the operation word), for
-// operation `number`; `available` bytes follow. -1 when the operand runs past them.
+// operation `number`; `available` bytes follow. -1 when the operand runs past them. A
+// formula start's operand counts its single reference (5 + 3 bytes), so that stepping over
+// it reaches the next operation; its length word counts those 3 bytes as its code too.
 int OperandBytes(int number, const uint8_t* operand, int available);
 
 // --- Functions ----------------------------------------------------------------------------

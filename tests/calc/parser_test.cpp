@@ -1,0 +1,401 @@
+// Compiled code checked byte for byte against code worked out by hand from the rules:
+// literals, references, operators, register estimates and mirrored operators, the
+// function forms (aggregates, @CHOOSE, @IF, reference arguments, @D functions, spills,
+// application functions), names, database-relative references, and the failures.
+#include "calc/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calc/app_functions.h"
+#include "calc/opcodes.h"
+#include "code_builder.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+#include "sheet/international.h"
+#include "sheet/range_names.h"
+#include "sheet/settings_block.h"
+#include "sheet/store_fixture.h"
+#include "sheet/value_stack.h"
+#include "startup/exit.h"
+
+namespace calc {
+namespace {
+
+using namespace calc::testing;
+
+constexpr int kEnd = 508, kSpill = 506, kJump = 452, kIfJump = 472;
+
+struct Case {
+    std::string text;
+    Bytes code;  // without the END that every compiled expression ends with
+};
+
+class ParserTest : public sheet::testing::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        sheet::ResetSettingsBlock();
+        ResetParser();
+        ClearAppFunctions();
+    }
+
+    void ExpectCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            g_compile.fill = 0;
+            const CompileResult r = CompileText(c.text);
+            ASSERT_TRUE(r.Ok()) << c.text << " failed at " << r.accepted;
+            Bytes expected = c.code;
+            const Bytes end = O(kEnd);
+            expected.insert(expected.end(), end.begin(), end.end());
+            const Bytes actual = LastCompiled(r);
+            EXPECT_EQ(actual, expected) << c.text << "\ncompiled:\n"
+                                        << Listing(actual) << "expected:\n"
+                                        << Listing(expected);
+        }
+    }
+};
+
+TEST_F(ParserTest, LiteralsAndReferences) {
+    ExpectCases({
+        {"7", Int(7)},
+        {"32759", Int(32759)},               // still a 16-bit integer
+        {"32760", Long(32760)},              // one more needs 32 bits
+        {"1.5", Real(1.5)},
+        {"1E3", Long(1000)},                 // a whole number, exponent or not
+        {"2.5E-1", Real(0.25)},              // the sign after E belongs to the number
+        {"\"ab\"\"c\"", Str("ab\"c")},       // two double quotes stand for one
+        {"\"\"", Str("")},
+        {"", Int(0)},                        // the empty expression
+        {"A1", CellAt(1, 1)},
+        {"$B$2", CellAt(2, 2)},
+        {"iv32000", CellAt(256, 32000)},
+        {"A1..B3", CellAt(1, 1)},              // a range used as a value is its first cell
+        {"B3.A1+1", Code({CellAt(1, 1), Int(1), O(9)})},  // corners normalised
+    });
+}
+
+TEST_F(ParserTest, EachOperator) {
+    ExpectCases({
+        {"1+2", Code({Int(1), Int(2), O(9)})},
+        {"1-2", Code({Int(1), Int(2), O(10)})},
+        {"1*2", Code({Int(1), Int(2), O(11)})},
+        {"1/2", Code({Int(1), Int(2), O(12)})},
+        {"1^2", Code({Int(1), Int(2), O(kSpill), O(13)})},  // "^" spills first
+        {"1=2", Code({Int(1), Int(2), O(14)})},
+        {"1<>2", Code({Int(1), Int(2), O(15)})},
+        {"1<=2", Code({Int(1), Int(2), O(16)})},
+        {"1>=2", Code({Int(1), Int(2), O(17)})},
+        {"1<2", Code({Int(1), Int(2), O(18)})},
+        {"1>2", Code({Int(1), Int(2), O(19)})},
+        {"1#AND#2", Code({Int(1), Int(2), O(20)})},
+        {"1#or#2", Code({Int(1), Int(2), O(21)})},
+        {"#NOT#1", Code({Int(1), O(22)})},
+        {"-1", Code({Int(1), O(8)})},
+        {"+1", Int(1)},                        // unary plus is ignored
+        {"\"a\"&\"b\"", Code({Str("a"), Str("b"), O(24)})},
+        {"-A1", Code({CellAt(1, 1), O(8)})},
+    });
+}
+
+TEST_F(ParserTest, RightOperandNeedingMoreRegistersGoesFirst) {
+    ExpectCases({
+        // 2*3 needs two registers, the 1 one: the product first, the operator mirrored.
+        {"1-2*3", Code({Int(2), Int(3), O(11), Int(1), O(266)})},
+        {"1/(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(268)})},
+        {"1^(2*3)", Code({Int(2), Int(3), O(11), Int(1), O(kSpill), O(269)})},
+        {"1<(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(19)})},
+        {"1>(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(18)})},
+        {"1<=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(17)})},
+        {"1>=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(16)})},
+        {"1+2*3", Code({Int(2), Int(3), O(11), Int(1), O(9)})},
+        {"1=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(14)})},
+        {"1#AND#(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(20)})},
+        // "&" keeps its order; equal estimates keep it too.
+        {"\"a\"&(\"b\"&\"c\")", Code({Str("a"), Str("b"), Str("c"), O(24), O(24)})},
+        {"(1+2)-(3+4)", Code({Int(1), Int(2), O(9), Int(3), Int(4), O(9), O(10)})},
+        // A function of two arguments needs one register more than they do; of one, not.
+        {"1-@ROUND(1,2)", Code({Int(1), Int(2), O(63), Int(1), O(266)})},
+        {"1-@ABS(2)", Code({Int(1), Int(2), O(33), O(10)})},
+    });
+}
+
+TEST_F(ParserTest, PrecedenceShowsInTheCodesStructure) {
+    ExpectCases({
+        // 2*(3^2)+1 = 19
+        {"2*3^2+1", Code({Int(3), Int(2), O(kSpill), O(13), Int(2), O(11), Int(1), O(9)})},
+        // 1+(2*(3^2))-1 = 18
+        {"1+2*3^2-1",
+         Code({Int(3), Int(2), O(kSpill), O(13), Int(2), O(11), Int(1), O(9), Int(1), O(10)})},
+        // (-2)^2 = 4: unary minus binds more strongly than "^"
+        {"-2^2", Code({Int(2), O(8), Int(2), O(kSpill), O(13)})},
+        // (2^3)^2 = 64: "^" groups from the left
+        {"2^3^2", Code({Int(2), Int(3), O(kSpill), O(13), Int(2), O(kSpill), O(13)})},
+        {"#NOT#1=2#AND#3", Code({Int(1), Int(2), O(14), O(22), Int(3), O(20)})},
+        {"1+2&3", Code({Int(2), Int(3), O(24), Int(1), O(9)})},  // "&" binds strongest
+        {"A1..B3+1", Code({CellAt(1, 1), Int(1), O(9)})},
+        {"((7))", Int(7)},
+    });
+}
+
+TEST_F(ParserTest, Aggregates) {
+    const Bytes sum_a1_a3_5 = Code({O(454), Range(1, 1, 1, 3), O(462), Int(5), O(467), O(80)});
+    ExpectCases({
+        {"@SUM(A1..A3,5)", sum_a1_a3_5},
+        {"@sum(A1..A3,5)", sum_a1_a3_5},  // names ignore case
+        {"@SUM(A1)", Code({O(454), Range(1, 1, 1, 1), O(462), O(80)})},
+        {"@AVG(B1+1)", Code({O(454), CellAt(2, 1), Int(1), O(9), O(467), O(81)})},
+        {"@COUNT(A1..A2)", Code({O(454), Range(1, 1, 1, 2), O(463), O(82)})},
+        {"@MIN(1,A1..B2)", Code({O(456), Int(1), O(470), Range(1, 1, 2, 2), O(465), O(83)})},
+        {"@MAX(1)", Code({O(455), Int(1), O(469), O(84)})},
+        {"@VAR(1)", Code({O(454), Int(1), O(471), O(87)})},
+        {"@STD(A1..A2)", Code({O(454), Range(1, 1, 1, 2), O(466), O(88)})},
+    });
+}
+
+TEST_F(ParserTest, ChooseAndIf) {
+    ExpectCases({
+        // Alternatives INT 1 (4 bytes), STR "b" (5) and REAL# 2.5 (10), a JUMP (4) after
+        // each but the last: offsets 0, 8, 17; total 27; jumps to the end: 19 and 10.
+        {"@CHOOSE(A1,1,\"b\",2.5)",
+         Code({CellAt(1, 1), O(48), W(3), W(0), W(8), W(17), W(27), Int(1), O(kJump), W(19),
+               Str("b"), O(kJump), W(10), Real(2.5)})},
+        {"@CHOOSE(0,\"a\")", Code({Int(0), O(48), W(1), W(0), W(5), Str("a")})},
+        // SPILL c IFJUMP(past SPILL a JUMP) SPILL a JUMP(past SPILL b) SPILL b
+        {"@IF(A1,1,2)", Code({O(kSpill), CellAt(1, 1), O(kIfJump), W(10), O(kSpill), Int(1),
+                              O(kJump), W(6), O(kSpill), Int(2)})},
+        // The inner @IF is 26 bytes: the outer jumps are 2 + 7 + 4 and 2 + 26.
+        {"@IF(1,\"yes\",@IF(0,2,3))",
+         Code({O(kSpill), Int(1), O(kIfJump), W(13), O(kSpill), Str("yes"), O(kJump), W(28),
+               O(kSpill), O(kSpill), Int(0), O(kIfJump), W(10), O(kSpill), Int(2), O(kJump),
+               W(6), O(kSpill), Int(3)})},
+    });
+}
+
+TEST_F(ParserTest, FunctionsTakingReferences) {
+    ExpectCases({
+        // @VLOOKUP and @HLOOKUP: first argument, third argument, then the range.
+        {"@VLOOKUP(5,A1..C9,2)", Code({Int(5), Int(2), Range(1, 1, 3, 9), O(85)})},
+        {"@HLOOKUP(\"x\",A1..C9,3)", Code({Str("x"), Int(3), Range(1, 1, 3, 9), O(90)})},
+        // @INDEX: second and third arguments, then the range.
+        {"@INDEX(A1..C9,1,2)", Code({Int(1), Int(2), Range(1, 1, 3, 9), O(98)})},
+        {"@NPV(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(86)})},
+        {"@IRR(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(89)})},
+        {"@CELL(\"width\",A1)", Code({Str("width"), Range(1, 1, 1, 1), O(108)})},
+        {"@COLS(A1..C3)", Code({Range(1, 1, 3, 3), O(99)})},
+        {"@ROWS(A1..C3)", Code({Range(1, 1, 3, 3), O(100)})},
+        {"@S(A1)", Code({Range(1, 1, 1, 1), O(111)})},
+        {"@N(A1)", Code({Range(1, 1, 1, 1), O(112)})},
+        // @D functions: the field, the input range as 450, the criteria range as 451.
+        {"@DSUM(A1..C9,1,E1..E2)",
+         Code({Int(1), RangeOp(450, 1, 1, 3, 9), RangeOp(451, 5, 1, 5, 2), O(91)})},
+        {"@DCOUNT(A1..C9,\"f\",E1..E2)",
+         Code({Str("f"), RangeOp(450, 1, 1, 3, 9), RangeOp(451, 5, 1, 5, 2), O(93)})},
+        // An @@ result where a range is expected: its last operation becomes 304-306.
+        {"@COLS(@@(\"A1..B2\"))", Code({Str("A1..B2"), O(304), O(99)})},
+        {"@SUM(@@(\"A1..B2\"))", Code({O(454), Str("A1..B2"), O(304), O(462), O(80)})},
+        {"@DSUM(@@(\"A1..C9\"),1,@@(\"E1\"))",
+         Code({Int(1), Str("A1..C9"), O(305), Str("E1"), O(306), O(91)})},
+        {"@@(\"A1\")", Code({Str("A1"), O(115)})},
+    });
+}
+
+TEST_F(ParserTest, SpillsAndOtherFunctions) {
+    ExpectCases({
+        {"@SIN(1)", Code({Int(1), O(kSpill), O(39)})},       // spill before the operation
+        {"@ISERR(A1)", Code({CellAt(1, 1), O(kSpill), O(50)})},
+        {"@ROUND(A1,2)", Code({CellAt(1, 1), Int(2), O(63)})},
+        {"@REPLACE(\"abc\",0,1,\"x\")", Code({Str("abc"), Int(0), Int(1), Str("x"), O(106)})},
+        {"@PI", O(38)},                                      // no arguments, no parentheses
+        {"@NA+1", Code({O(31), Int(1), O(9)})},
+        {"@ABS(-A1)", Code({CellAt(1, 1), O(8), O(33)})},
+        {"@ROUND(1;2)", Code({Int(1), Int(2), O(63)})},       // ";" always separates
+    });
+}
+
+TEST_F(ParserTest, ApplicationFunctions) {
+    ASSERT_TRUE(RegisterAppFunction(156, "@THREEONE("));
+    ExpectCases({
+        // References go as range values (448), then @APP with the count and entry + 156.
+        {"@THREEONE(A1..B2,5)", Code({RangeOp(448, 1, 1, 2, 2), Int(5), O(114), W(2 | 156 << 8)})},
+        {"@threeone", Code({O(114), W(0 | 156 << 8)})},
+        {"@THREEONE(@@(\"A1\"))", Code({Str("A1"), O(308), O(114), W(1 | 156 << 8)})},
+        // "@APP" written out: the first argument is not counted, the code is 114.
+        {"@APP(\"X\",1)", Code({Str("X"), Int(1), O(114), W(1 | 114 << 8)})},
+    });
+}
+
+TEST_F(ParserTest, NamesResolveToTheirRange) {
+    sheet::g_state.last_row = 500;
+    ASSERT_EQ(sheet::CreateName("TOTAL", {2, 2, 3, 4}), sheet::NameStatus::kOk);
+    ASSERT_EQ(sheet::CreateName("!HID", {4, 1, 4, 1}), sheet::NameStatus::kOk);
+    ASSERT_EQ(sheet::CreateName("ALLB", {2, 1, 2, -1}), sheet::NameStatus::kOk);
+    ExpectCases({
+        {"@SUM(TOTAL)", Code({O(454), Range(2, 2, 3, 4), O(462), O(80)})},
+        {"TOTAL*2", Code({CellAt(2, 2), Int(2), O(11)})},
+        {"!HID", CellAt(4, 1)},                                       // hidden names work
+        {"@SUM(ALLB)", Code({O(454), Range(2, 1, 2, 500), O(462), O(80)})},  // to the last row
+    });
+    EXPECT_FALSE(CompileText("TOTALS").Ok());
+}
+
+TEST_F(ParserTest, DatabaseRelativeReferences) {
+    g_database.input = {1, 1, 3, 9};  // A1..C9: field names in row 1, records from row 2
+    ExpectCases({
+        {"B2", CellOp(260, 2, 2)},
+        {"D2", CellOp(260, 4, 2)},                  // anywhere in the first data row
+        {"D5", CellAt(4, 5)},                         // outside
+        {"B5+1", Code({CellOp(260, 2, 5), Int(1), O(9)})},
+        {"@SUM(A2..B3)", Code({O(454), RangeOp(477, 1, 2, 2, 3), O(462), O(80)})},
+        {"@SUM(A2..D3)", Code({O(454), Range(1, 2, 4, 3), O(462), O(80)})},  // D3 outside
+    });
+}
+
+TEST_F(ParserTest, InternationalSeparators) {
+    sheet::SetInternational(',', '.', '|', "$");
+    ExpectCases({
+        {"@ROUND(1|2)", Code({Int(1), Int(2), O(63)})},
+        {"@ROUND(1;2)", Code({Int(1), Int(2), O(63)})},
+    });
+    EXPECT_EQ(CompileText("@ROUND(1,2)").accepted, 7);  // "," no longer separates
+    sheet::SetInternational('.', ',', ';', "DM");
+    ExpectCases({{"1,5+1", Code({Real(1.5), Int(1), O(9)})}});
+}
+
+struct Failure {
+    const char* text;
+    int accepted;
+};
+
+TEST_F(ParserTest, SyntaxErrorsReportHowFarTheyGot) {
+    const Failure failures[] = {
+        {"@PI()", 3},            // a function without arguments takes no parentheses
+        {"@ABS 3", 0},           // a blank inside the name's token
+        {"@ABS(3", 6},           // no closing parenthesis
+        {"@ROUND(1)", 8},        // too few arguments
+        {"@ROUND(1,2,3)", 10},   // too many
+        {"A1 +B1", 0},           // blank inside a token
+        {"A1+ B1", 3},
+        {"1 ", 0},
+        {" 1", 0},
+        {"1+", 2},               // an operand is still expected
+        {"(1", 2},
+        {"1)", 1},
+        {"()", 1},
+        {"\"abc", 0},            // no closing quote
+        {"1,2", 1},              // a separator outside a function
+        {"@SUM(1,)", 7},
+        {"@SUM()", 5},
+        {"@CHOOSE(1)", 9},       // fewer than two arguments
+        {"@COLS(5)", 7},         // a number where a reference must be
+        {"@VLOOKUP(1,2,3)", 14},
+        {"@FOO(1)", 0},          // unknown function
+        {"#AND#1", 0},
+        {"1#XOR#2", 1},
+        {"IW1", 0},              // beyond the last column
+        {"A1..B", 0},
+        {"1..2", 0},
+        {"1**2", 2},
+        {"-", 1},
+    };
+    for (const Failure& f : failures) {
+        const CompileResult r = CompileText(f.text);
+        EXPECT_EQ(r.status, CompileStatus::kSyntax) << f.text;
+        EXPECT_EQ(r.accepted, f.accepted) << f.text;
+        EXPECT_TRUE(g_parser.failed) << f.text;
+    }
+    EXPECT_TRUE(CompileText("1").Ok());
+    EXPECT_FALSE(g_parser.failed);
+}
+
+// "1+(1+(...(1)...))" nested n deep keeps n + 1 operands pending.
+std::string Nested(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "1+(";
+    s += "1";
+    s += std::string(static_cast<size_t>(n), ')');
+    return s;
+}
+
+TEST_F(ParserTest, NestingBeyondTheValueStackIsRefused) {
+    // The text sits at level 1: 49 levels remain for pending operands.
+    ASSERT_EQ(sheet::PushString(Nested(48)), sheet::StackStatus::kOk);
+    EXPECT_TRUE(Compile().Ok());
+    ASSERT_EQ(sheet::PushString(Nested(49)), sheet::StackStatus::kOk);
+    CompileResult r = Compile();
+    EXPECT_EQ(r.status, CompileStatus::kTooDeep);
+    EXPECT_EQ(r.accepted, 3 * 49);  // the innermost operand found no level
+    EXPECT_EQ(sheet::StackDepth(), 0);
+
+    // Ten levels in use below the text leave ten fewer.
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(sheet::PushInt16(0), sheet::StackStatus::kOk);
+    ASSERT_EQ(sheet::PushString(Nested(38)), sheet::StackStatus::kOk);
+    EXPECT_TRUE(Compile().Ok());
+    ASSERT_EQ(sheet::PushString(Nested(39)), sheet::StackStatus::kOk);
+    EXPECT_EQ(Compile().status, CompileStatus::kTooDeep);
+    EXPECT_EQ(sheet::StackDepth(), 10);
+}
+
+TEST_F(ParserTest, OperatorStackHolds257Entries) {
+    auto parenthesised = [](int n) {
+        return std::string(static_cast<size_t>(n), '(') + "1" + std::string(static_cast<size_t>(n), ')');
+    };
+    EXPECT_TRUE(CompileText(parenthesised(257)).Ok());
+    const CompileResult r = CompileText(parenthesised(258));
+    EXPECT_EQ(r.status, CompileStatus::kTooDeep);
+    EXPECT_EQ(r.accepted, 257);
+}
+
+TEST_F(ParserTest, CodeMustFitTheCompileBuffer) {
+    // STR with n characters is 2 + 2 + n bytes, END 2 more: 2000 bytes for n = 1994.
+    const std::string fits = "\"" + std::string(1994, 'x') + "\"";
+    const std::string too_long = "\"" + std::string(1995, 'x') + "\"";
+    EXPECT_TRUE(CompileText(fits).Ok());
+    ResetParser();
+    EXPECT_EQ(CompileText(too_long).status, CompileStatus::kTooLong);
+    // Behind code already in the buffer there is less room.
+    ResetParser();
+    ASSERT_TRUE(CompileText("1").Ok());
+    EXPECT_EQ(CompileText(fits).status, CompileStatus::kTooLong);
+    EXPECT_EQ(g_compile.fill, 6);
+}
+
+TEST_F(ParserTest, NestedCompilesContinueAtTheFillPosition) {
+    const CompileResult first = CompileText("1+2");
+    ASSERT_TRUE(first.Ok());
+    EXPECT_EQ(g_compile.start, 0);
+    const int fill = g_compile.fill;
+    EXPECT_EQ(fill, first.length);
+    const Bytes before(g_compile.bytes, g_compile.bytes + fill);
+
+    const CompileResult inner = CompileText("A1");
+    ASSERT_TRUE(inner.Ok());
+    EXPECT_EQ(g_compile.start, fill);
+    EXPECT_EQ(LastCompiled(inner), Code({CellAt(1, 1), O(kEnd)}));
+    EXPECT_EQ(Bytes(g_compile.bytes, g_compile.bytes + fill), before);
+}
+
+TEST_F(ParserTest, CompileTakesTheTextFromTheValueStack) {
+    ASSERT_EQ(sheet::PushInt16(5), sheet::StackStatus::kOk);
+    ASSERT_EQ(sheet::PushString("2*A1"), sheet::StackStatus::kOk);
+    const CompileResult r = Compile();
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(LastCompiled(r), Code({Int(2), CellAt(1, 1), O(11), O(kEnd)}));
+    EXPECT_EQ(sheet::StackDepth(), 1);  // the text is popped
+    EXPECT_EQ(Compile().status, CompileStatus::kNoText);
+    EXPECT_EQ(sheet::StackDepth(), 1);
+}
+
+TEST_F(ParserTest, StackLevelOutsideItsBoundsEndsTheProgram) {
+    ASSERT_EQ(sheet::StackDepth(), 0);
+    startup::ResetExitHandlers();  // keep the store for the fixture's checks
+    EXPECT_THROW(Compile(), startup::ProgramEnd);
+    std::string line;
+    for (int c = 0; c < 80; ++c) line += static_cast<char>(pc::ScreenCell(0, c) & 0xFF);
+    EXPECT_EQ(line.substr(0, 59), "Unexpected error: VPARSE: stack_level > 0 && stack_level <=");
+}
+
+}  // namespace
+}  // namespace calc

@@ -1,0 +1,19 @@
+// The sheetbuild commands. Each takes the arguments after its name and returns the
+// process exit code (0 success, 1 the input was refused, 2 the command line was wrong).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace sheetbuild {
+
+using Arguments = std::span<char* const>;
+
+// compile [--hex] [--name NAME=RANGE ...] EXPRESSION: prints the expression's code.
+int CompileCommand(Arguments args);
+
+// Sets up what every command stands on: a headless machine, the virtual and cell stores,
+// the worksheet state, the settings block and the operation table.
+void PrepareWorksheet();
+
+}  // namespace sheetbuild
