@@ -12,6 +12,10 @@ using Arguments = std::span<char* const>;
 // compile [--hex] [--name NAME=RANGE ...] EXPRESSION: prints the expression's code.
 int CompileCommand(Arguments args);
 
+// eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION: builds
+// a small sheet, recalculates it and prints the expression's value.
+int EvalCommand(Arguments args);
+
 // Sets up what every command stands on: a headless machine, the virtual and cell stores,
 // the worksheet state, the settings block and the operation table.
 void PrepareWorksheet();

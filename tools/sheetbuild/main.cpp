@@ -16,6 +16,9 @@ struct Command {
 constexpr Command kCommands[] = {
     {"compile", sheetbuild::CompileCommand,
      "compile [--hex] [--name NAME=RANGE ...] EXPRESSION   print the expression's code"},
+    {"eval", sheetbuild::EvalCommand,
+     "eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION   "
+     "print its value"},
 };
 
 int Usage() {

@@ -1,0 +1,232 @@
+// The formula evaluator: runs executable formula code (calc/opcodes.h) on the value stack.
+//
+// A run walks the code operation by operation: it fetches the executable word, steps past
+// it and dispatches on it (one switch over the words, the handlers of the hot operations
+// inline). Operands follow their word inline; each handler steps over its own. END (508)
+// ends a single expression; CHAINEND (259) ends the recalculation chain after storing the
+// last result; EOF (3) continues at offset 0 of the code page its operand names.
+//
+// Value types (sheet::ValueType): 0 int16, 2 int32, 4 string, 6 double in memory, 8 double
+// held on the coprocessor, 10 NA, 12 ERR, 14 range value. A type-8 level keeps its number in
+// its slot like a type-6 one; the type only records where the number would live, because
+// that decides how comparisons work (memory doubles compare through their bit patterns,
+// fuzzily; coprocessor doubles exactly) and what a floating-point error destroys (every
+// type-8 level becomes ERR). Spill (506) moves every type-8 level to type 6.
+//
+// Operand rules of every operator (the right operand is examined first):
+//   1. ERR wins over NA: either operand ERR gives ERR, else either NA gives NA.
+//   2. In arithmetic a string counts as the number 0.
+//   3. Two int16 give an int16, on overflow the int32 result; with an int32 the result is an
+//      int32, on overflow a double (ERR with the strict-integer switch).
+//   4. Any double operand makes the result a coprocessor double (type 8).
+//
+// Floating-point errors are found by checking results (a non-finite result of finite
+// operands), never by signals. Division and the general power record a resume point: their
+// error leaves ERR as their value, every type-8 level becomes ERR, and the run goes on
+// (so @ISERR(1/0) is 1). Any other floating-point error abandons the formula: in the chain
+// its cell gets ERR and the run resumes after the formula's code; a single expression ends
+// with ERR. One bad formula never stops a pass.
+//
+// Each run opens a trap frame holding the registers of the run it interrupts; nested runs
+// (text evaluated while a formula runs) nest at most 20 frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "calc/opcodes.h"
+#include "calc/parser.h"
+#include "sheet/cell_store.h"
+#include "sheet/value_stack.h"
+
+namespace calc {
+
+enum class EvalMode : uint8_t {
+    kScan,                // step over formulas that depend on no changed cell
+    kExecuteThisFormula,  // evaluate the formula that met a change, then scan again
+    kExecuteAll,          // evaluate every formula (a single expression always runs so)
+};
+
+// Where code lies: a code page and an offset in it, or the compile buffer (page -1).
+struct CodePosition {
+    int16_t page;
+    int16_t offset;
+    friend bool operator==(const CodePosition&, const CodePosition&) = default;
+};
+constexpr int16_t kCompileBufferPage = -1;
+constexpr CodePosition kNoPosition{-2, 0};
+
+enum class ResumeState : uint8_t {
+    kFresh,         // no floating-point error in this run yet
+    kResumePoint,   // the last error resumed after the failing operation with ERR
+    kAfterFormula,  // the last error abandoned its formula
+};
+
+// The evaluation registers of the run in progress.
+struct EvaluationRegisters {
+    CodePosition code;                 // where the run started (its page stays locked)
+    int16_t base_level;                // level the run's result ends at: entry level + 1
+    sheet::CellPosition formula_cell;  // cell of the running formula (recalculation)
+    CodePosition formula_start;        // the running formula's start operation
+    int16_t formula_end;               // offset just past that formula's code
+    EvalMode mode;
+    ResumeState resume;
+    bool strict_integers;       // set by formula start 258 for its formula
+    bool in_formula;            // a chain formula is being evaluated
+    bool result_pending;        // its result is not stored yet
+    bool single_formula;        // stop at the next formula start
+    bool formula_seen;          // a formula start has been run in this run
+    sheet::CellRange range;     // current range operand (RANGE, @@ as a range)
+    sheet::CellRange db_input;  // database input and criteria ranges
+    sheet::CellRange criteria;
+    int16_t record_index;  // added to the rows of database-relative operands
+};
+
+extern EvaluationRegisters g_eval;
+
+// --- Trap frames -------------------------------------------------------------------------
+
+constexpr int kMaxTrapFrames = 20;
+
+struct TrapStack {
+    int depth;
+    EvaluationRegisters saved[kMaxTrapFrames];  // the registers each frame interrupted
+};
+
+extern TrapStack g_traps;
+
+// Opens a frame saving the current registers. Past 20 frames: "Internal error" followed
+// by ": errortrapon()" is shown and the result is false.
+bool OpenTrapFrame();
+// Closes the innermost frame and restores what it saved; with none open: "Internal error"
+// followed by ": errortrapoff()".
+void CloseTrapFrame();
+
+// Tests and start-up: fresh registers, no frames, the accumulators and the generator
+// state of @RAND left alone (see functions_table.h).
+void ResetEvaluator();
+
+// --- Running code ------------------------------------------------------------------------
+
+enum class [[nodiscard]] RunStatus : uint8_t {
+    kOk,
+    kTrapOverflow,  // too many nested runs: nothing ran, ERR stands as the result
+    kStackFull,     // the value stack has no level for a result: nothing ran
+};
+
+// Runs code from `at` in `mode` until END or CHAINEND. A single expression leaves exactly
+// one value at the base level (ERR when its code left none or several); the chain stores
+// each result into its formula's cell and leaves the stack as it found it.
+RunStatus Run(CodePosition at, EvalMode mode = EvalMode::kExecuteAll);
+
+// Runs the one formula whose start operation is at `at` (execute-all, stopping at the next
+// formula start); its result goes into its cell.
+RunStatus RunSingleFormula(CodePosition at);
+
+// Runs the expression that begins at `start` in the compile buffer.
+inline RunStatus RunCompiled(int start) {
+    return Run({kCompileBufferPage, static_cast<int16_t>(start)});
+}
+
+struct TextEvaluation {
+    bool number = false;    // the text was a number: no code ran
+    CompileResult compile;  // the compile, when it was not a number
+    RunStatus run = RunStatus::kOk;
+    bool Ok() const { return number || compile.Ok(); }
+};
+
+// Evaluates the value stack's top string: a number when text to number reads one, else
+// the text is compiled behind the compile buffer's fill position and run there; the result
+// replaces the text. The fill position and the registers are restored afterwards. A text
+// that does not compile is replaced by ERR (compile tells how far it got).
+TextEvaluation EvaluateTopText();
+
+// --- Conversions and spill ---------------------------------------------------------------
+
+enum class Conversion : uint8_t {
+    kLogical,    // 507: a non-zero number 1, zero and strings 0
+    kInt32,      // 509: doubles rounded to nearest, halves away from zero; ERR out of range
+    kDouble,     // 510: a double in memory; a string 0.0
+    kInt16,      // 511: doubles truncated toward zero; ERR outside -32768..32767
+    kNormalise,  // 504: a string's blanks trimmed at both ends, a to z in capitals
+};
+
+// Converts the top value; NA and ERR pass unchanged, a string counts as 0 in the numeric
+// conversions, a range value becomes ERR.
+void ConvertTop(Conversion how);
+
+// Every type-8 level becomes type 6 (its number stays in its slot).
+void Spill();
+
+// --- Helpers for handlers ----------------------------------------------------------------
+
+namespace detail {
+constexpr std::array<uint16_t, kHandlerCount> MakeNumbers() {
+    std::array<uint16_t, kHandlerCount> t{};
+    for (int n = 0; n < kOperationCount; ++n)
+        if (Exists(n)) t[ExecutableWord(n)] = static_cast<uint16_t>(n);
+    return t;
+}
+}  // namespace detail
+
+// The operation number of every executable word (0 for word 0): the inverse of
+// ExecutableWord, as a table.
+inline constexpr std::array<uint16_t, kHandlerCount> kNumberOfWord = detail::MakeNumbers();
+
+// Doubles in memory compare through their bit patterns: minus zero equals zero, and two
+// positive numbers whose patterns differ only in the lowest 16-bit word, by at most 1 modulo
+// 65536, are equal; everything else compares exactly. -1, 0 or 1.
+int CompareInMemory(double a, double b);
+
+// How a handler leaves: go on, abandon the formula (a floating-point error without resume
+// point), or go on with ERR as the operation's value (an error at a resume point).
+enum class Flow : uint8_t { kNext, kAbandon, kResume };
+
+inline bool IsNumber(sheet::ValueType t) {
+    using sheet::ValueType;
+    return t == ValueType::kInt16 || t == ValueType::kInt32 || t == ValueType::kDouble ||
+           t == ValueType::kCoprocessor;
+}
+inline bool IsDouble(sheet::ValueType t) {
+    return t == sheet::ValueType::kDouble || t == sheet::ValueType::kCoprocessor;
+}
+// The number a level stands for in arithmetic: strings (and anything else) 0.
+inline double NumberOf(const sheet::StackLevel& l) {
+    switch (l.type) {
+        case sheet::ValueType::kInt16:
+            return l.length;
+        case sheet::ValueType::kInt32:
+            return l.slot.integer;
+        case sheet::ValueType::kDouble:
+        case sheet::ValueType::kCoprocessor:
+            return l.slot.number;
+        default:
+            return 0;
+    }
+}
+
+// A double rounded to the nearest 32-bit integer, halves away from zero; false when it
+// lies outside the 32-bit range.
+bool RoundToInt32(double v, int32_t& out);
+
+// Replaces the top with a computed double (type 8). A non-finite number is a
+// floating-point error: kAbandon, or kResume when the operation records a resume point.
+Flow ReplaceTopWithResult(double v, bool resume_point = false);
+
+// With the strict-integer switch set, a numeric top becomes an int32 rounded to nearest
+// (ERR when out of range); otherwise nothing changes.
+void StrictTop();
+
+// Under the strict-integer switch, what an ordinary number's top becomes.
+inline bool StrictIntegers() {
+    return g_eval.strict_integers;
+}
+
+// Stores a value into a formula cell by the rules for storing a result: integers as a
+// 32-bit integer, doubles as a double, strings as text, NA and ERR as value states, and
+// `value` null (no result) as ERR. The formula bit, the attribute index and the other flag
+// bits stay; a chained text is released first. A string value is taken from the top of the
+// stack and popped.
+void StoreValueInto(sheet::CellPosition cell, const sheet::StackLevel* value);
+
+}  // namespace calc
