@@ -2,32 +2,74 @@
 
 #include <algorithm>
 
-#include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "macro/engine.h"
 #include "pc/video.h"
+#include "screen/video.h"
+#include "screen/worksheet_screen.h"
+#include "sheet/settings_block.h"
+#include "startup/key_state.h"
+#include "startup/read_key.h"
 #include "ui/messages.h"
 
 namespace screen {
 namespace {
 
-// Colour entry 11 of the default colour table: "WAIT" and error messages.
-constexpr uint8_t kErrorAttribute = 0xCF;
+constexpr uint16_t kClearedCell = 0x0720;
+
+void ClearScreen() {
+    for (int r = 0; r < pc::g_video.rows; ++r)
+        for (int c = 0; c < pc::g_video.columns; ++c) pc::ScreenCell(r, c) = kClearedCell;
+}
+
+int UsableWidth() {
+    const int width = sheet::g_settings.usable_width;
+    return width > 0 && width <= pc::g_video.columns ? width : pc::g_video.columns;
+}
+
+// Line 1, or the status line (drawn one row below the status row setting).
+int MessageRow() {
+    if (sheet::g_settings.messages_on_status_line == 0) return 0;
+    const int row = sheet::g_settings.status_row;
+    return row >= 0 && row < pc::g_video.rows ? row : pc::g_video.rows - 1;
+}
+
+void WriteLine(std::string_view text) {
+    const int row = MessageRow();
+    const uint16_t attribute = static_cast<uint16_t>(Colour(kColourError) << 8);
+    const int width = UsableWidth();
+    for (int c = 0; c < width; ++c) {
+        const uint8_t ch = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[c]) : ' ';
+        pc::ScreenCell(row, c) = static_cast<uint16_t>(attribute | ch);
+    }
+}
 
 }  // namespace
 
-// Interim form until the key pipeline exists: reads BIOS keys directly.
 void ShowMessage(std::string_view text) {
-    const int width = pc::g_video.columns;
-    for (int c = 0; c < width; ++c) {
-        uint8_t ch = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[c]) : ' ';
-        pc::ScreenCell(0, c) = static_cast<uint16_t>(kErrorAttribute << 8 | ch);
+    if (!g_display.set_up) ClearScreen();
+    if (macro::TakesError()) return;
+    if (!g_display.suspended) WriteLine(text);
+    startup::FlushTypeAhead();
+    for (bool waiting = true; waiting;) {
+        Bell();
+        for (;;) {
+            if (!startup::ReadKeyUnlessInputEnded()) {
+                waiting = false;
+                break;
+            }
+            const startup::KeyCode k = startup::g_key_event.key;
+            if (k == startup::key::kEnter || k == startup::key::kEsc || startup::g_keys.break_flag != 0) {
+                waiting = false;
+                break;
+            }
+            if (k != startup::key::kNone) break;  // any other key: beep again
+        }
     }
-    while (pc::BiosKeyReady()) pc::BiosReadKey();
-    for (;;) {
-        while (!pc::BiosKeyReady())
-            if (!pc::WaitForInput(-1)) return;
-        pc::BiosKey k = pc::BiosReadKey();
-        if (k.ascii == 13 || k.ascii == 27) return;
+    if (g_display.set_up) {
+        if (sheet::g_settings.messages_on_status_line != 0)
+            RedrawStatusLine();
+        else
+            RefreshControlPanel();
     }
 }
 

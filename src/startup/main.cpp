@@ -1,113 +1,15 @@
-// The walking skeleton: until start-up is built, the program draws a frame through video
-// memory and shows every key it reads as the BIOS delivers it and as the program's KeyCode.
-// Esc rings the bell; Ctrl+C ends the program through its one exit.
+// The program: the emulated machine's settings from the environment, the front end they
+// ask for, then the start-up sequence, which ends only through EndProgram.
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "pc/front_end.h"
-#include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/mouse.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
 #include "startup/exit.h"
+#include "startup/key_test.h"
+#include "startup/program.h"
 
-namespace {
-
-constexpr uint8_t kFrameColour = 0x1F;   // bright white on blue
-constexpr uint8_t kTextColour = 0x1E;    // yellow on blue
-constexpr uint8_t kLogColour = 0x17;     // grey on blue
-constexpr uint8_t kBadgeColour = 0xCF;   // bright white on bright red
-
-void Put(int row, int column, std::string_view text, uint8_t colour) {
-    for (char c : text) {
-        if (column >= pc::kScreenColumns - 1) break;
-        pc::ScreenCell(row, column++) = static_cast<uint16_t>(colour << 8 | static_cast<uint8_t>(c));
-    }
-}
-
-void DrawFrame() {
-    const int rows = pc::g_video.rows;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < pc::kScreenColumns; ++c) {
-            uint8_t ch = ' ';
-            const bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == pc::kScreenColumns - 1;
-            if (top) ch = left ? 0xC9 : right ? 0xBB : 0xCD;
-            else if (bottom) ch = left ? 0xC8 : right ? 0xBC : 0xCD;
-            else if (left || right) ch = 0xBA;
-            pc::ScreenCell(r, c) = static_cast<uint16_t>((top || bottom || left || right ? kFrameColour : kLogColour) << 8 | ch);
-        }
-    }
-    Put(1, 2, "Sheetrun walking skeleton: type keys; Esc rings the bell, Ctrl+C ends.", kTextColour);
-    pc::g_video.cursor_start = 0x20;  // no cursor
-}
-
-// KeyCode of a BIOS key, by the command loop's rules; 0 for keys it answers with the bell.
-int KeyCodeOf(pc::BiosKey key) {
-    if (key.word() == 0xFFFF) return 3;
-    if (key.ascii == 0 || key.ascii == 0xE0) {
-        if (key.scan == 0) return 0;
-        if (key.scan == 0x73) return 415;  // Ctrl+Left
-        if (key.scan == 0x74) return 9;    // Ctrl+Right
-        return 400 + key.scan;
-    }
-    if (key.ascii >= 32 || key.ascii == 9 || key.ascii == 13 || key.ascii == 8 || key.ascii == 27 ||
-        key.ascii == 3)
-        return key.ascii;
-    return 0;
-}
-
-// The key and mouse log inside the frame, newest line at the bottom.
-struct Log {
-    int first_row = 3;
-    int last_row = 22;
-    int next_row = 3;
-
-    void Add(const char* line) {
-        if (next_row > last_row) {
-            for (int r = first_row; r < last_row; ++r)
-                for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(r, c) = pc::ScreenCell(r + 1, c);
-            next_row = last_row;
-        }
-        for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(next_row, c) = kLogColour << 8 | ' ';
-        Put(next_row++, 2, line, kLogColour);
-    }
-};
-
-void Skeleton() {
-    DrawFrame();
-    Log log{3, pc::g_video.rows - 3, 3};
-    if (pc::MouseReset() > 0) {
-        // Presses and releases of every button, reported in text cells.
-        pc::MouseSetHandler(0x7E, [&log](uint16_t events, uint16_t buttons, int x, int y) {
-            char line[80];
-            std::snprintf(line, sizeof line, "Mouse events 0x%02X  buttons %d  column %d  row %d", events, buttons,
-                          x / 8, y / pc::g_video.char_height);
-            log.Add(line);
-        });
-    }
-    int count = 0;
-    for (;;) {
-        char badge[32];
-        std::snprintf(badge, sizeof badge, " keys: %d ", count);
-        Put(pc::g_video.rows - 2, 2, badge, kBadgeColour);
-        if (!pc::BiosKeyReady() && !pc::WaitForInput(-1)) startup::EndProgram();
-        if (!pc::BiosKeyReady()) continue;
-        const pc::BiosKey key = pc::BiosReadKey();
-        const int code = KeyCodeOf(key);
-        ++count;
-        char line[80];
-        std::snprintf(line, sizeof line, "ASCII 0x%02X  scan 0x%02X  KeyCode %d%s", key.ascii, key.scan, code,
-                      code == 0 ? " (bell)" : "");
-        log.Add(line);
-        if (code == 27 || code == 0) pc::Tone(1400, 85);
-        if (code == 3) startup::EndProgram();
-    }
-}
-
-}  // namespace
-
-int main() {
+int main(int argc, char** argv) {
     pc::ResetMachine(pc::ConfigFromEnvironment());
     const pc::FrontEndStart started = pc::StartFrontEnd();
     if (started.status != pc::FrontEndStatus::Ok) {
@@ -116,7 +18,10 @@ int main() {
     }
     int exit_code = 0;
     try {
-        Skeleton();
+        if (argc > 1 && std::strcmp(argv[1], "--keytest") == 0)
+            startup::RunKeyTest();
+        else
+            startup::StartProgram(argc, argv);
     } catch (const startup::ProgramEnd& end) {
         exit_code = end.exit_code;
     }

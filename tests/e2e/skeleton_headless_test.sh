@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The walking skeleton run headless: keys from a script, the screen dumped at the end.
+# The key test (`sheetrun --keytest`) run headless: keys from a script, the screen dumped at
+# the end.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,7 +12,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Runs the program headless; the rest of the arguments are extra environment settings.
 run() {
-    env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/out.txt" "$@" "$program" \
+    env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/out.txt" "$@" "$program" --keytest \
         >"$work/stdout" 2>"$work/stderr"
 }
 codes() { grep -o 'KeyCode [0-9]*' "$work/out.txt" | awk '{print $2}' | tr '\n' ' '; }
@@ -30,7 +31,7 @@ grep -q '^║ ASCII 0x00  scan 0x50  KeyCode 480' "$work/out.txt" || fail "Down 
 if ! run SHEETRUN_KEYS='{CTRL-LEFT}{CTRL-RIGHT}{ALT-A}{CTRL-C}xyz'; then fail "exit status after Ctrl+C"; fi
 [ "$(codes)" = "415 9 430 3 " ] || fail "codes up to Ctrl+C: $(codes)"
 
-# Mouse clicks reach the mouse driver at the cell's pixel position (the skeleton shows cells).
+# Mouse clicks reach the mouse driver at the cell's pixel position (the key test shows cells).
 run SHEETRUN_KEYS='{CLICK 10 4}{RCLICK 0 0}' || fail "exit status with clicks"
 grep -q 'Mouse events 0x02  buttons 1  column 10  row 4' "$work/out.txt" || fail "left press"
 grep -q 'Mouse events 0x04  buttons 0  column 10  row 4' "$work/out.txt" || fail "left release"
@@ -63,4 +64,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "skeleton headless: ok"
+echo "key test headless: ok"

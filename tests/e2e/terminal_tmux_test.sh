@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The terminal front end in a real terminal: the walking skeleton in an 80x25 tmux pane,
+# The terminal front end in a real terminal: the key test (`sheetrun --keytest`) in an 80x25 tmux pane,
 # driven with send-keys and read back with capture-pane. Idle is the "idle:N" pane title the
 # program sets before each blocking read (N = input events so far), polled in a bounded loop.
 # Argument: the build directory.
@@ -31,7 +31,7 @@ CONF
 cat >"$work/run.sh" <<RUN
 echo \$\$ >"$work/pid.\$1"
 shift
-exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 "\$@" "$program"
+exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 "\$@" "$program" --keytest
 RUN
 
 t() { tmux -S "$sock" "$@"; }

@@ -1,0 +1,29 @@
+// The working range and worksheet commands as the command loop and the key pipeline use
+// them: the input range record and the Del key. Leaving an input range and erasing a cell
+// are not built yet.
+#pragma once
+
+#include <cstdint>
+
+namespace commands {
+
+// The range that confines the pointer to its unprotected cells; not in force while its
+// first row is 0.
+struct InputRange {
+    int16_t first_column;
+    int16_t first_row;
+    int16_t last_column;
+    int16_t last_row;
+};
+extern InputRange g_input_range;
+
+void ResetInputRange();
+inline bool InputRangeActive() { return g_input_range.first_row != 0; }
+
+// Leaves the input range: the pointer is free again. Not built.
+void LeaveInputRange();
+
+// Del in READY: erases the current cell. Not built.
+void EraseCurrentCell();
+
+}  // namespace commands

@@ -1,0 +1,13 @@
+#include "entry/cell_entry.h"
+
+namespace entry {
+
+void StartCellEntry(startup::KeyCode) {
+    // Opens the line editor with the character and stores the accepted value.
+}
+
+void EditCurrentCell() {
+    // Opens the line editor on the cell's contents.
+}
+
+}  // namespace entry

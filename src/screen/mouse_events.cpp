@@ -1,0 +1,57 @@
+#include "screen/mouse_events.h"
+
+#include "pc/mouse.h"
+#include "pc/video.h"
+
+namespace screen {
+
+MouseEvents g_mouse;
+
+namespace {
+
+int16_t Next(int16_t i) { return static_cast<int16_t>((i + 1) % kMouseEventSlots); }
+
+// The driver's handler: presses of the left and right button, in text cells.
+void OnMouse(uint16_t events, uint16_t, int x, int y) {
+    const int height = pc::g_video.char_height > 0 ? pc::g_video.char_height : 8;
+    MouseRecord r{MouseButtonPressed::kLeft, static_cast<int16_t>(x / 8), static_cast<int16_t>(y / height)};
+    if (events & pc::kMouseLeftDown) QueueMouseEvent(r);
+    if (events & pc::kMouseRightDown) {
+        r.button = MouseButtonPressed::kRight;
+        QueueMouseEvent(r);
+    }
+}
+
+}  // namespace
+
+void ResetMouseEvents() { g_mouse = MouseEvents{}; }
+
+void StartMouse() {
+    g_mouse.read = g_mouse.write = 0;
+    g_mouse.present = pc::MouseReset() > 0;
+    if (g_mouse.present) pc::MouseSetHandler(pc::kMouseLeftDown | pc::kMouseRightDown, OnMouse);
+}
+
+void MarkMouseAbsent() { g_mouse.present = false; }
+
+void StopMouse() {
+    if (g_mouse.present) pc::MouseReset();
+    g_mouse.present = false;
+}
+
+bool MouseEventWaiting() { return g_mouse.present && g_mouse.read != g_mouse.write; }
+
+bool TakeMouseEvent() {
+    if (!MouseEventWaiting()) return false;
+    g_mouse.current = g_mouse.ring[g_mouse.read];
+    g_mouse.read = Next(g_mouse.read);
+    return true;
+}
+
+void QueueMouseEvent(const MouseRecord& event) {
+    if (Next(g_mouse.write) == g_mouse.read) return;
+    g_mouse.ring[g_mouse.write] = event;
+    g_mouse.write = Next(g_mouse.write);
+}
+
+}  // namespace screen

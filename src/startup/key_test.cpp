@@ -1,0 +1,104 @@
+#include "startup/key_test.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
+#include "screen/video.h"
+#include "sheet/settings_block.h"
+#include "startup/exit.h"
+#include "startup/key_state.h"
+#include "startup/read_key.h"
+
+namespace startup {
+namespace {
+
+constexpr uint8_t kFrameColour = 0x1F;   // bright white on blue
+constexpr uint8_t kTextColour = 0x1E;    // yellow on blue
+constexpr uint8_t kLogColour = 0x17;     // grey on blue
+constexpr uint8_t kBadgeColour = 0xCF;   // bright white on bright red
+
+void Put(int row, int column, std::string_view text, uint8_t colour) {
+    for (char c : text) {
+        if (column >= pc::kScreenColumns - 1) break;
+        pc::ScreenCell(row, column++) = static_cast<uint16_t>(colour << 8 | static_cast<uint8_t>(c));
+    }
+}
+
+void DrawFrame() {
+    const int rows = pc::g_video.rows;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < pc::kScreenColumns; ++c) {
+            uint8_t ch = ' ';
+            const bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == pc::kScreenColumns - 1;
+            if (top) ch = left ? 0xC9 : right ? 0xBB : 0xCD;
+            else if (bottom) ch = left ? 0xC8 : right ? 0xBC : 0xCD;
+            else if (left || right) ch = 0xBA;
+            pc::ScreenCell(r, c) = static_cast<uint16_t>((top || bottom || left || right ? kFrameColour : kLogColour) << 8 | ch);
+        }
+    }
+    Put(1, 2, "Sheetrun key test: type keys; Esc rings the bell, Ctrl+C ends.", kTextColour);
+    pc::g_video.cursor_start = 0x20;  // no cursor
+}
+
+// The key and mouse log inside the frame, newest line at the bottom.
+struct Log {
+    int first_row;
+    int last_row;
+    int next_row;
+
+    void Add(const char* line) {
+        if (next_row > last_row) {
+            for (int r = first_row; r < last_row; ++r)
+                for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(r, c) = pc::ScreenCell(r + 1, c);
+            next_row = last_row;
+        }
+        for (int c = 1; c < pc::kScreenColumns - 1; ++c) pc::ScreenCell(next_row, c) = kLogColour << 8 | ' ';
+        Put(next_row++, 2, line, kLogColour);
+    }
+};
+
+}  // namespace
+
+void RunKeyTest() {
+    ResetKeyState();
+    sheet::ResetSettingsBlock();
+    g_keys.service = pc::BiosEnhancedKeyboard() ? pc::KeyService::Enhanced : pc::KeyService::Standard;
+    DrawFrame();
+    Log log{3, pc::g_video.rows - 3, 3};
+    if (pc::MouseReset() > 0) {
+        // Presses and releases of every button, reported in text cells.
+        pc::MouseSetHandler(0x7E, [&log](uint16_t events, uint16_t buttons, int x, int y) {
+            char line[80];
+            std::snprintf(line, sizeof line, "Mouse events 0x%02X  buttons %d  column %d  row %d", events, buttons,
+                          x / 8, y / pc::g_video.char_height);
+            log.Add(line);
+        });
+    }
+    int count = 0;
+    for (;;) {
+        char badge[32];
+        std::snprintf(badge, sizeof badge, " keys: %d ", count);
+        Put(pc::g_video.rows - 2, 2, badge, kBadgeColour);
+        pc::BiosKey key{};
+        if (!pc::BiosKeyReady(g_keys.service, &key)) {
+            if (!pc::WaitForInput(-1)) EndProgram();
+            continue;
+        }
+        // The program's own translation (it sounds the bell for keys it cannot use).
+        const KeyCode code = TranslateBiosKey();
+        ++count;
+        char line[80];
+        std::snprintf(line, sizeof line, "ASCII 0x%02X  scan 0x%02X  KeyCode %d%s", key.ascii, key.scan, code,
+                      code == 0 ? " (bell)" : "");
+        log.Add(line);
+        if (code == key::kEsc) screen::Bell();
+        if (code == key::kBreak) EndProgram();
+    }
+}
+
+}  // namespace startup

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The standalone form: a copy of the program whose application record is patched to the
+# name BUDGET and mode digit 0, as the application builder does, run headless.
+# Argument: the build directory.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The record: "RAZUZA", NUL, the signature, the name field and the mode digit.
+cp "$build/sheetrun" "$work/budget"
+perl -0777 -i -pe '
+    my $n = () = /RAZUZA\x00\x67\xED\xEB\x1DSHEETRUN1/g;
+    die "the application record was found $n times\n" unless $n == 1;
+    s/(RAZUZA\x00\x67\xED\xEB\x1D)SHEETRUN1/${1}BUDGET++0/;
+' "$work/budget"
+chmod +x "$work/budget"
+block() { perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)'; }
+
+# run PROGRAM KEYS [VAR=value ...] [-- ARGUMENT ...]: headless in the work folder (drive D:);
+# the exit status in $rc.
+run() {
+    local program=$1 keys=$2
+    shift 2
+    local vars=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do vars+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    rm -f "$work/out.txt"
+    rc=0
+    (cd "$work" && env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/out.txt" \
+        SHEETRUN_DRIVES="D=$work" SHEETRUN_KEYS="$keys" ${vars[@]+"${vars[@]}"} "$program" "$@" \
+        >"$work/stdout" 2>"$work/stderr") || rc=$?
+}
+row() { sed -n "${1}p" "$work/out.txt"; }
+
+# No BUDGET.EXE anywhere: the running program file itself, which carries no block yet.
+run "$work/budget" '~'
+[ "$rc" = 0 ] || fail "no block: exit status $rc"
+[ "$(row 1)" = 'Found Improper Version of D:\BUDGET' ] || fail "no block: line 1 is '$(row 1)'"
+
+# A bad argument shows the standalone usage.
+run "$work/budget" '~' -- 'D:\NODIR\DATA'
+[ "$rc" = 0 ] || fail "bad argument: exit status $rc"
+[ "$(row 1)" = 'Correct Syntax is: BUDGET [DataFileName]' ] || fail "standalone usage: '$(row 1)'"
+
+# BUDGET.EXE along PATH is preferred to the running file.
+mkdir "$work/bin"
+{ cat "$work/budget"; block; } >"$work/bin/BUDGET.EXE"
+run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
+[ "$rc" = 0 ] || fail "BUDGET.EXE on PATH: exit status $rc"
+[ -z "$(row 1)" ] || fail "BUDGET.EXE on PATH shows no message: '$(row 1)'"
+
+# The running file with the block appended.
+block >>"$work/budget"
+run "$work/budget" 'x'
+[ "$rc" = 0 ] || fail "appended block: exit status $rc"
+[ -z "$(row 1)" ] || fail "appended block shows no message: '$(row 1)'"
+
+# The unpatched program keeps the generic form.
+run "$build/sheetrun" '~'
+[ "$(row 1)" = 'Correct Syntax is: SHEETRUN ProgramName [DataFileName]' ] || fail "generic usage: '$(row 1)'"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "standalone start-up: ok"

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Start-up from the outside: the usage text, a missing application file, and a small
+# application file that reaches the command loop; headless, and in tmux when it is there.
+# Argument: the build directory.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+program="$build/sheetrun"
+work=$(mktemp -d)
+sock="$work/sock"
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+usage='Correct Syntax is: SHEETRUN ProgramName [DataFileName]'
+
+# An application file: the 28-byte header (settings at 28, so everything is in this file)
+# and the trailer: block length 29, signature 0x1DEBED67.
+perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)' >"$work/APP.OVR"
+
+# run KEYS [ARGUMENT ...]: headless, D: is the work folder; the status is in $rc.
+run() {
+    local keys=$1
+    shift
+    rm -f "$work/out.txt"
+    rc=0
+    env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/out.txt" SHEETRUN_DRIVES="D=$work" \
+        SHEETRUN_KEYS="$keys" "$program" "$@" >"$work/stdout" 2>"$work/stderr" || rc=$?
+}
+row() { sed -n "${1}p" "$work/out.txt"; }
+
+run '~'
+[ "$rc" = 0 ] || fail "no argument: exit status $rc"
+[ "$(row 1)" = "$usage" ] || fail "no argument: line 1 is '$(row 1)'"
+
+run ''
+[ "$rc" = 0 ] || fail "no argument, no keys: exit status $rc"
+[ "$(row 1)" = "$usage" ] || fail "no argument, no keys: line 1 is '$(row 1)'"
+
+run '~~' NOFILE
+[ "$rc" = 0 ] || fail "NOFILE: exit status $rc"
+[ "$(row 1)" = "$usage" ] || fail "NOFILE: the usage text follows, line 1 is '$(row 1)'"
+
+run '{F10}x' 'D:\APP'
+[ "$rc" = 0 ] || fail "a valid application: exit status $rc"
+[ -z "$(row 1)" ] || fail "a valid application shows no message: '$(row 1)'"
+
+printf 'not an application' >"$work/BAD.OVR"
+run '~' 'D:\BAD'
+[ "$rc" = 0 ] || fail "a file without a trailer: exit status $rc"
+[ "$(row 1)" = 'Found Improper Version of D:\BAD.OVR' ] || fail "no trailer: line 1 is '$(row 1)'"
+
+# --- in a terminal: each message while it waits, and the bell ------------------------------
+if command -v tmux >/dev/null 2>&1; then
+    cat >"$work/conf" <<'CONF'
+set -g status off
+set -g remain-on-exit on
+set -s escape-time 10
+set -g default-terminal tmux-256color
+CONF
+    t() { tmux -S "$sock" "$@"; }
+    start() {  # SESSION ARGUMENT...
+        local s=$1
+        shift
+        rm -f "$work/rc.$s"
+        t -f "$work/conf" new-session -d -s "$s" -x 80 -y 25 \
+            "env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES='D=$work' '$program' $*; echo \$? >'$work/rc.$s'"
+        [ -n "$server_pid" ] || server_pid=$(t display -p '#{pid}')
+    }
+    wait_idle() {  # SESSION N
+        local title=""
+        for _ in $(seq 400); do
+            title=$(t display -p -t "$1" '#{pane_title}')
+            [ "$title" = "idle:$2" ] && return 0
+            sleep 0.025
+        done
+        fail "$1 never became idle:$2 (title $title)"
+        return 1
+    }
+    wait_rc() {
+        for _ in $(seq 400); do
+            [ -s "$work/rc.$1" ] && return 0
+            sleep 0.025
+        done
+        fail "$1 did not end"
+        return 1
+    }
+    line1() { t capture-pane -p -t "$1" | sed -n 1p; }
+
+    start a NOFILE
+    wait_idle a 0
+    [ "$(line1 a)" = 'File not found: NOFILE.OVR' ] || fail "tmux: first message '$(line1 a)'"
+    t send-keys -t a Enter
+    wait_idle a 1
+    [ "$(line1 a)" = "$usage" ] || fail "tmux: then the usage, '$(line1 a)'"
+    t send-keys -t a Enter
+    if wait_rc a; then
+        [ "$(cat "$work/rc.a")" = 0 ] || fail "tmux: exit status $(cat "$work/rc.a")"
+    fi
+
+    start b "'D:\\APP'"
+    wait_idle b 0
+    [ "$(t display -p -t b '#{window_bell_flag}')" = 0 ] || fail "tmux: no bell before a key"
+    t send-keys -t b F10
+    wait_idle b 1
+    [ "$(t display -p -t b '#{window_bell_flag}')" = 1 ] || fail "tmux: F10 rings the bell in the command loop"
+else
+    echo "SKIP: tmux is not installed (terminal part)"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "start-up usage: ok"

@@ -1,0 +1,119 @@
+// The message display: where and how a message is shown, what acknowledges it, and what
+// it does to the keys typed before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "macro/engine.h"
+#include "pc/video.h"
+#include "screen/message.h"
+#include "screen/video.h"
+#include "sheet/settings_block.h"
+#include "startup/exit.h"
+#include "startup/key_state.h"
+#include "startup/read_key.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr uint16_t kGrey = 0x0700;
+
+// Shows "Disk full" with the settings the arguments name, then marks row 10 with "D" once
+// the display has returned.
+void ShowThenMark(std::vector<std::string> args) {
+    startup::ResetKeyState();
+    screen::ResetDisplay();
+    sheet::ResetSettingsBlock();
+    macro::ResetEngine();
+    startup::HookCtrlBreak();
+    std::string text = "Disk full";
+    for (const std::string& a : args) {
+        if (a == "status") sheet::g_settings.messages_on_status_line = 1;
+        if (a == "narrow") sheet::g_settings.usable_width = 40;
+        if (a == "suspended") screen::g_display.suspended = true;
+        if (a == "set-up") screen::g_display.set_up = true;
+        if (a == "bell-off") sheet::g_settings.bell_off = 1;
+        if (a == "enter-typed") startup::PushKey(startup::key::kEnter);
+        if (a == "long") text = std::string(100, 'L');
+    }
+    pc::ScreenCell(5, 0) = kGrey | 'o';
+    screen::ShowMessage(text);
+    pc::ScreenCell(10, 0) = kGrey | 'D';
+    startup::ReadKey();
+    startup::EndProgram();
+}
+
+class MessageTest : public ::testing::Test {
+protected:
+    bool Returned() const { return h_.Row(10) == "D"; }
+    support::Harness h_{ShowThenMark};
+};
+
+TEST_F(MessageTest, ShownOnLineOneInTheErrorColourOnAClearedScreen) {
+    h_.Start({});
+    EXPECT_EQ(h_.Row(0), "Disk full");
+    EXPECT_EQ(h_.Attribute(0, 0), 0xCF);
+    EXPECT_EQ(h_.Attribute(0, 79), 0xCF);
+    EXPECT_EQ(h_.Row(5), "") << "the screen was not set up: cleared first";
+    EXPECT_EQ(h_.BellCount(), 1);
+    EXPECT_FALSE(Returned());
+}
+
+TEST_F(MessageTest, OnlyEnterEscOrABreakAcknowledge) {
+    struct Case {
+        const char* keys;
+        bool acknowledged;
+    };
+    const Case cases[] = {
+        {"~", true}, {"{ESC}", true}, {"{CTRL-BREAK}", true}, {"x", false}, {"{F10}", false}, {"{DOWN}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        h_.Start({});
+        h_.Keys(c.keys);
+        EXPECT_EQ(Returned(), c.acknowledged);
+        EXPECT_EQ(h_.BellCount(), c.acknowledged ? 1 : 2) << "each other key beeps again";
+    }
+}
+
+TEST_F(MessageTest, SettingsPlaceAndSizeTheLine) {
+    h_.Start({"status", "narrow"});
+    EXPECT_EQ(h_.Row(0), "");
+    EXPECT_EQ(h_.Row(24), "Disk full");
+    EXPECT_EQ(h_.Attribute(24, 39), 0xCF);
+    EXPECT_EQ(h_.Attribute(24, 40), 0x07);
+
+    h_.Start({"long"});
+    EXPECT_EQ(h_.Row(0), std::string(80, 'L'));
+}
+
+TEST_F(MessageTest, KeysTypedBeforeAreDropped) {
+    h_.Start({"enter-typed"});
+    EXPECT_FALSE(Returned());
+    h_.Keys("~");
+    EXPECT_TRUE(Returned());
+}
+
+TEST_F(MessageTest, SuspendedDisplayShowsNothingButStillWaits) {
+    h_.Start({"suspended"});
+    EXPECT_EQ(h_.Row(0), "");
+    EXPECT_FALSE(Returned());
+    h_.Keys("~");
+    EXPECT_TRUE(Returned());
+}
+
+TEST_F(MessageTest, SetUpScreenIsKept) {
+    h_.Start({"set-up", "bell-off"});
+    EXPECT_EQ(h_.Row(5), "o");
+    EXPECT_EQ(h_.BellCount(), 0);
+}
+
+TEST_F(MessageTest, EndOfInputLetsTheCallerFinish) {
+    h_.Start({});
+    h_.Finish();
+    EXPECT_TRUE(Returned());
+    EXPECT_EQ(h_.ExitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The command loop in READY: what each key does, the overwrite flag, the value stack check,
+// Ctrl+Break, the menu key and type-ahead, on a program that has reached the loop.
+#include "macro/engine.h"
+#include "commands/worksheet_commands.h"
+#include "sheet/settings_block.h"
+#include "sheet/value_stack.h"
+#include "startup/key_state.h"
+#include "startup_fixture.h"
+#include "ui/messages.h"
+
+namespace startup_test {
+namespace {
+
+class CommandLoopTest : public StartupFixture {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        Write("APP.OVR", Build({}));
+        Start({"D:\\APP"});
+        ASSERT_EQ(h_.Row(0), "");
+        ASSERT_FALSE(h_.Ended());
+    }
+};
+
+TEST_F(CommandLoopTest, KeysWithoutAHandlerSoundTheBell) {
+    struct Case {
+        const char* keys;
+        int bells;
+    };
+    const Case cases[] = {
+        {"{F10}", 1},     // graphs are not in this program
+        {"{F7}", 1},      // nor queries
+        {"{F8}", 1},      // nor tables
+        {"{ALT-F1}", 1},  // no command
+        {"{SHIFT-F5}", 1},
+        {"{ALT-B}", 1},   // no macro named "\B"
+        {"a/<", 0},       // a cell entry, the menu twice
+        {"{F9}{F2}{F5}{DEL}{ESC}~", 0},
+        {"{DOWN}{UP}{LEFT}{RIGHT}{PGUP}{PGDN}{HOME}{END}{TAB}{BTAB}{F6}", 0},
+        {"{CTRL-C}{CTRL-BREAK}", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const int before = h_.BellCount();
+        h_.Keys(c.keys);
+        EXPECT_EQ(h_.BellCount() - before, c.bells);
+        EXPECT_FALSE(h_.Ended());
+    }
+}
+
+TEST_F(CommandLoopTest, NonCharacterKeysClearTheOverwriteFlag) {
+    h_.Keys("{INS}");
+    EXPECT_EQ(startup::g_key_event.overwrite, 1);
+    h_.Keys("a");
+    EXPECT_EQ(startup::g_key_event.overwrite, 1) << "a character starts an entry that overwrites";
+    h_.Keys("{DOWN}");
+    EXPECT_EQ(startup::g_key_event.overwrite, 0);
+    h_.Keys("{INS}/");
+    EXPECT_EQ(startup::g_key_event.overwrite, 0) << "the menu key clears it too";
+}
+
+TEST_F(CommandLoopTest, ALeftOverValueStackLevelIsReportedAndReset) {
+    ui::UseStandardMessages();
+    ASSERT_EQ(sheet::PushInt16(1), sheet::StackStatus::kOk);
+    h_.Keys("a");  // the next turn finds the level
+    EXPECT_EQ(h_.Row(0), "Internal Error -- Stack Level");
+    h_.Keys("~");
+    EXPECT_EQ(sheet::StackDepth(), 0);
+    EXPECT_FALSE(h_.Ended());
+    ui::SetMessageSource({});
+}
+
+TEST_F(CommandLoopTest, CtrlBreakWithBreakOffRings) {
+    sheet::g_settings.break_off = -1;
+    h_.Keys("{CTRL-BREAK}");
+    EXPECT_EQ(h_.BellCount(), 1);
+    EXPECT_EQ(startup::g_keys.break_flag, 0);
+}
+
+TEST_F(CommandLoopTest, MenuKeyRefusedWhileDisabledOrInAnInputRange) {
+    startup::g_keys.menu_key_disabled = true;
+    h_.Keys("/");
+    EXPECT_EQ(h_.BellCount(), 1);
+    startup::g_keys.menu_key_disabled = false;
+    commands::g_input_range = {1, 1, 3, 3};
+    h_.Keys("/");
+    EXPECT_EQ(h_.BellCount(), 2);
+    commands::ResetInputRange();
+    h_.Keys("/");
+    EXPECT_EQ(h_.BellCount(), 2);
+    EXPECT_EQ(startup::g_keys.mode, startup::kModeReady) << "the mode comes back after the menu";
+}
+
+TEST_F(CommandLoopTest, TypeAheadLosesNoKey) {
+    for (int i = 0; i < 60; ++i) h_.PushBiosKey({0x00, 0x44});  // F10 sixty times
+    h_.RunUntilIdle();
+    EXPECT_EQ(h_.BellCount(), 60);
+}
+
+}  // namespace
+}  // namespace startup_test

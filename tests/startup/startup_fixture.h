@@ -1,0 +1,109 @@
+// Start-up tests: the real program entry run by the harness, with small program files built
+// in a fresh host folder that the machine sees as drive D:.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "startup/application_record.h"
+#include "startup/program.h"
+#include "startup/program_file.h"
+
+namespace startup_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Append32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A file that carries a block: `prefix`, the 28-byte header, `body`, the trailer. The
+// trailer's length counts the header and body and one byte more, unless given.
+struct ProgramFileParts {
+    Bytes prefix;
+    std::array<uint32_t, 7> header{28, 40, 0, 50, 60, 70, 80};
+    Bytes body;
+    uint32_t signature = 0x1DEBED67;
+    std::optional<uint32_t> length;
+};
+
+inline Bytes Build(const ProgramFileParts& parts) {
+    Bytes out = parts.prefix;
+    for (uint32_t field : parts.header) Append32(out, field);
+    out.insert(out.end(), parts.body.begin(), parts.body.end());
+    Append32(out, parts.length.value_or(static_cast<uint32_t>(28 + parts.body.size() + 1)));
+    Append32(out, parts.signature);
+    return out;
+}
+
+// A separate application file: its first 12 bytes (settings, menu, menu access offsets),
+// some content, and the four 0x22 bytes at the end.
+inline Bytes SeparateFile(uint32_t settings, uint32_t menu, uint32_t access, bool ending = true) {
+    Bytes out;
+    Append32(out, settings);
+    Append32(out, menu);
+    Append32(out, access);
+    out.resize(64, 0);
+    for (int i = 0; i < 4; ++i) out.push_back(ending ? 0x22 : 0x21);
+    return out;
+}
+
+// The name record of a separate application file: 16-bit length, the name.
+inline Bytes NameRecord(std::string_view name) {
+    Bytes out{static_cast<uint8_t>(name.size()), static_cast<uint8_t>(name.size() >> 8)};
+    out.insert(out.end(), name.begin(), name.end());
+    return out;
+}
+
+inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
+
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-startup-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        startup::ResetApplicationRecord();
+    }
+    void TearDown() override {
+        h_.Finish();
+        startup::ResetApplicationRecord();
+        std::filesystem::remove_all(folder_);
+    }
+
+    pc::MachineConfig Config() const {
+        pc::MachineConfig config = support::HarnessConfig();
+        config.drives = {{'D', folder_.string()}};
+        config.dos_path = path_;
+        return config;
+    }
+    void Start(std::vector<std::string> args) { h_.Start(std::move(args), Config()); }
+
+    void Write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream f(folder_ / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Runs the standalone form under this application name.
+    static void Standalone(std::string_view name) {
+        std::string field(name);
+        field.resize(startup::kApplicationNameLength, '+');
+        std::copy(field.begin(), field.end(), startup::g_application_record.name);
+        startup::g_application_record.mode_digit = '0';
+    }
+
+    std::filesystem::path folder_;
+    std::string path_;  // the program's PATH
+    support::Harness h_{RunProgram};
+};
+
+}  // namespace startup_test
