@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/fresh_worksheet.h"
 #include "calc/code_loader.h"
 #include "calc/evaluator.h"
 #include "calc/functions_table.h"
@@ -77,21 +78,7 @@ std::string FormulaText(Workload w, int k) {
 }
 
 void BuildSheet(Workload w) {
-    pc::MachineConfig config;
-    config.display = pc::Display::Headless;
-    pc::ResetMachine(config);
-    vm::ResetStartupSettings();
-    vm::g_settings.ems_disabled = true;
-    startup::ResetExitHandlers();
-    sheet::ResetWorksheetState();
-    sheet::ResetValueStack();
-    sheet::InitCellStore();
-    calc::BuildOperationTable();
-    calc::ResetParser();
-    calc::ResetChain();
-    calc::ResetEvaluator();
-    calc::ResetRecalculation();
-    calc::ResetAggregates();
+    startup::StartFreshWorksheet();
 
     // Every cell first (one block), then the formulas in order.
     sheet::EnsureCells({1, 1, static_cast<int16_t>(ColumnOf(kFormulas)), kRowsPerColumn},

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "startup/fresh_worksheet.h"
 #include "pc/machine.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -59,15 +60,7 @@ std::vector<Key> ShuffledCells() {
 }
 
 void FreshStore() {
-    pc::MachineConfig config;
-    config.display = pc::Display::Headless;
-    pc::ResetMachine(config);
-    vm::ResetStartupSettings();
-    vm::g_settings.ems_disabled = true;
-    startup::ResetExitHandlers();
-    sheet::ResetWorksheetState();
-    sheet::ResetValueStack();
-    sheet::InitCellStore();
+    startup::StartFreshWorksheet();
 }
 
 void StoreInsert(const std::vector<Key>& cells) {

@@ -65,12 +65,6 @@ class EvalTest : public sheet::testing::StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
-        BuildOperationTable();
-        ResetParser();
-        ResetChain();
-        ResetEvaluator();
-        ResetRecalculation();
-        ResetAggregates();
         SeedRandom(1);
     }
     void TearDown() override {

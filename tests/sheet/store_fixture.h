@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "startup/fresh_worksheet.h"
 #include "pc/machine.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -22,16 +23,7 @@ namespace sheet::testing {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::MachineConfig config;
-        config.display = pc::Display::Headless;
-        pc::ResetMachine(config);
-        vm::ResetStartupSettings();
-        vm::g_settings.ems_disabled = true;
-        startup::ResetExitHandlers();
-        ui::UseStandardMessages();
-        ResetWorksheetState();
-        ResetValueStack();
-        InitCellStore();
+        startup::StartFreshWorksheet();
     }
     void TearDown() override {
         EXPECT_EQ(CheckCellStore(), "");
