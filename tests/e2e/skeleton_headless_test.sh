@@ -5,10 +5,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 program="$build/sheetrun"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib.sh"
 
 # Runs the program headless; the rest of the arguments are extra environment settings.
 run() {
@@ -60,8 +57,4 @@ grep -q 'no key {NOSUCH}' "$work/stderr" || fail "message for a bad key script: 
 if run SHEETRUN_KEYS_FILE="$work/missing.txt"; then fail "a missing key file must not start the program"; fi
 grep -q 'cannot read the key script' "$work/stderr" || fail "message for a missing key file"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "key test headless: ok"
+finish "key test headless"

@@ -4,10 +4,7 @@
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib.sh"
 
 # The record: "RAZUZA", NUL, the signature, the name field and the mode digit.
 cp "$build/sheetrun" "$work/budget"
@@ -62,8 +59,4 @@ run "$work/budget" 'x'
 run "$build/sheetrun" '~'
 [ "$(row 1)" = 'Correct Syntax is: SHEETRUN ProgramName [DataFileName]' ] || fail "generic usage: '$(row 1)'"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "standalone start-up: ok"
+finish "standalone start-up"

@@ -5,16 +5,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 program="$build/sheetrun"
-work=$(mktemp -d)
-sock="$work/sock"
-server_pid=""
-cleanup() {
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib.sh"
 
 usage='Correct Syntax is: SHEETRUN ProgramName [DataFileName]'
 
@@ -55,39 +46,11 @@ run '~' 'D:\BAD'
 [ "$(row 1)" = 'Found Improper Version of D:\BAD.OVR' ] || fail "no trailer: line 1 is '$(row 1)'"
 
 # --- in a terminal: each message while it waits, and the bell ------------------------------
-if command -v tmux >/dev/null 2>&1; then
-    cat >"$work/conf" <<'CONF'
-set -g status off
-set -g remain-on-exit on
-set -s escape-time 10
-set -g default-terminal tmux-256color
-CONF
-    t() { tmux -S "$sock" "$@"; }
+if have_tmux; then
     start() {  # SESSION ARGUMENT...
         local s=$1
         shift
-        rm -f "$work/rc.$s"
-        t -f "$work/conf" new-session -d -s "$s" -x 80 -y 25 \
-            "env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES='D=$work' '$program' $*; echo \$? >'$work/rc.$s'"
-        [ -n "$server_pid" ] || server_pid=$(t display -p '#{pid}')
-    }
-    wait_idle() {  # SESSION N
-        local title=""
-        for _ in $(seq 400); do
-            title=$(t display -p -t "$1" '#{pane_title}')
-            [ "$title" = "idle:$2" ] && return 0
-            sleep 0.025
-        done
-        fail "$1 never became idle:$2 (title $title)"
-        return 1
-    }
-    wait_rc() {
-        for _ in $(seq 400); do
-            [ -s "$work/rc.$1" ] && return 0
-            sleep 0.025
-        done
-        fail "$1 did not end"
-        return 1
+        tmux_start "$s" "env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES='D=$work' '$program' $*"
     }
     line1() { t capture-pane -p -t "$1" | sed -n 1p; }
 
@@ -112,8 +75,4 @@ else
     echo "SKIP: tmux is not installed (terminal part)"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "start-up usage: ok"
+finish "start-up usage"

@@ -6,27 +6,12 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 program="$build/sheetrun"
-if ! command -v tmux >/dev/null 2>&1; then
+source "$(dirname "$0")/lib.sh"
+if ! have_tmux; then
     echo "SKIP: tmux is not installed"
     exit 0
 fi
-work=$(mktemp -d)
-sock="$work/sock"
-server_pid=""
-cleanup() {
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cat >"$work/conf" <<'CONF'
-set -g status off
-set -g remain-on-exit on
-set -s escape-time 10
-set -g default-terminal tmux-256color
-CONF
 # The pane runs this: it notes the program's pid, then becomes the program.
 cat >"$work/run.sh" <<RUN
 echo \$\$ >"$work/pid.\$1"
@@ -34,45 +19,7 @@ shift
 exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 "\$@" "$program" --keytest
 RUN
 
-t() { tmux -S "$sock" "$@"; }
-
-# start SESSION [VAR=value ...]: a new 80x25 session running the program.
-start() {
-    local s=$1
-    shift
-    rm -f "$work/rc.$s"
-    t -f "$work/conf" new-session -d -s "$s" -x 80 -y 25 \
-        "sh '$work/run.sh' $s $*; echo \$? >'$work/rc.$s'"
-    [ -n "$server_pid" ] || server_pid=$(t display -p '#{pid}')
-}
-
-# Bounded poll loops (at most about 10 s each).
-wait_idle() {  # SESSION N
-    local title=""
-    for _ in $(seq 400); do
-        title=$(t display -p -t "$1" '#{pane_title}')
-        [ "$title" = "idle:$2" ] && return 0
-        sleep 0.025
-    done
-    fail "$1 never became idle:$2 (title $title)"
-    return 1
-}
-wait_text() {  # SESSION TEXT
-    for _ in $(seq 400); do
-        t capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
-        sleep 0.025
-    done
-    fail "$1 never showed: $2"
-    return 1
-}
-wait_rc() {  # SESSION
-    for _ in $(seq 400); do
-        [ -s "$work/rc.$1" ] && return 0
-        sleep 0.025
-    done
-    fail "$1 did not end"
-    return 1
-}
+start() { local s=$1; shift; tmux_start "$s" "sh '$work/run.sh' $s $*"; }  # SESSION [VAR=value ...]
 screen() { t capture-pane -p -N -t "$1"; }
 colours() { t capture-pane -p -e -N -t "$1"; }
 codes() { screen "$1" | grep -o 'KeyCode [0-9]*' | awk '{print $2}' | tr '\n' ' '; }
@@ -131,8 +78,4 @@ if wait_rc b; then
     [ "$(t display -p -t b '#{alternate_on}')" = 0 ] || fail "SIGTERM restores the terminal"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "terminal in tmux: ok"
+finish "terminal in tmux"

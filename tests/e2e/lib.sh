@@ -1,0 +1,68 @@
+# Shared by the end-to-end scripts (source it after setting `program`): a work folder removed
+# at exit, failure counting, and a private tmux server with bounded waits (about 10 s each;
+# idle is the "idle:N" pane title the program sets before each blocking read).
+work=$(mktemp -d)
+sock="$work/sock"
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# finish NAME: the script's verdict.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures failure(s)"
+        exit 1
+    fi
+    echo "$1: ok"
+}
+
+have_tmux() { command -v tmux >/dev/null 2>&1; }
+
+t() { tmux -S "$sock" "$@"; }
+
+# tmux_start SESSION COMMAND: a new 80x25 session running COMMAND under the private config;
+# the command's exit status lands in $work/rc.SESSION.
+tmux_start() {
+    local s=$1
+    [ -f "$work/tmux.conf" ] || cat >"$work/tmux.conf" <<'CONF'
+set -g status off
+set -g remain-on-exit on
+set -s escape-time 10
+set -g default-terminal tmux-256color
+CONF
+    rm -f "$work/rc.$s"
+    t -f "$work/tmux.conf" new-session -d -s "$s" -x 80 -y 25 "$2; echo \$? >'$work/rc.$s'"
+    [ -n "$server_pid" ] || server_pid=$(t display -p '#{pid}')
+}
+
+wait_idle() {  # SESSION N
+    local title=""
+    for _ in $(seq 400); do
+        title=$(t display -p -t "$1" '#{pane_title}')
+        [ "$title" = "idle:$2" ] && return 0
+        sleep 0.025
+    done
+    fail "$1 never became idle:$2 (title $title)"
+    return 1
+}
+wait_text() {  # SESSION TEXT
+    for _ in $(seq 400); do
+        t capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+        sleep 0.025
+    done
+    fail "$1 never showed: $2"
+    return 1
+}
+wait_rc() {  # SESSION
+    for _ in $(seq 400); do
+        [ -s "$work/rc.$1" ] && return 0
+        sleep 0.025
+    done
+    fail "$1 did not end"
+    return 1
+}
