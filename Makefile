@@ -22,8 +22,10 @@ build: bootstrap configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Until the application loader lands there is no application to bundle: the demo is the key
+# test, which shows the terminal front end and the key pipeline's codes (Ctrl+C ends it).
 demo: build
-	$(BUILD)/sheetrun
+	$(BUILD)/sheetrun --keytest
 
 bench: build
 	$(BUILD)/bench_store
