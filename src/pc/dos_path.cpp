@@ -25,6 +25,8 @@ struct Namespace {
 Namespace g_ns;
 
 constexpr int kDefaultDrive = 2;  // C:
+// Longest current directory DOS keeps (without drive and leading backslash).
+constexpr size_t kMaxCurrentDirectory = 63;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -142,6 +144,20 @@ void ResetDosNamespace() {
         if (auto found = DriveForHost(buf)) {
             g_ns.current_drive = found->first;
             g_ns.current[found->first] = std::move(found->second);
+        }
+        // A host folder too deep for a DOS current directory gets a drive of its own, the
+        // highest free letter, so the program still starts where it was started.
+        size_t length = 0;
+        for (const auto& part : g_ns.current[g_ns.current_drive]) length += part.size() + 1;
+        if (length > kMaxCurrentDirectory) {
+            for (int d = kDosDrives - 1; d > kDefaultDrive; --d) {
+                if (!g_ns.roots[d].empty()) continue;
+                if (auto canon = CanonicalHostDirectory(buf)) {
+                    g_ns.roots[d] = *canon;
+                    g_ns.current_drive = d;
+                }
+                break;
+            }
         }
     }
     if (g_ns.roots[g_ns.current_drive].empty()) g_ns.current_drive = kDefaultDrive;

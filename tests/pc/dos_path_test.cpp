@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "pc/dos_fixture.h"
 
@@ -163,6 +164,29 @@ TEST(DosNamespace, StartsInTheHostCurrentDirectoryOnC) {
     ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
     EXPECT_EQ(dir, expected);
     EXPECT_EQ(pc::DosDriveRoot(2), "/");
+}
+
+TEST(DosNamespace, AFolderTooDeepForDosGetsADriveOfItsOwn) {
+    char base[] = "/tmp/sheetrun-pc-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::string deep = base;
+    for (int i = 0; i < 5; ++i) deep += "/a-folder-name-of-sixteen";  // 125 characters below the base
+    ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+    char old[PATH_MAX];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    pc::ResetMachine(pc::MachineConfig{});
+    const int drive = pc::DosGetCurrentDrive();
+    std::string dir = "unset";
+    EXPECT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
+    EXPECT_EQ(drive, 25);  // Z:, the highest free letter
+    EXPECT_EQ(dir, "");
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(deep.c_str(), real), nullptr);
+    EXPECT_EQ(pc::DosDriveRoot(drive), real);
+    ASSERT_EQ(chdir(old), 0);
+    pc::ResetMachine(pc::MachineConfig{});
+    std::system((std::string("rm -rf ") + base).c_str());
 }
 
 TEST(DosNamespace, DrivesComeFromTheSettings) {
