@@ -29,8 +29,10 @@ MacroRead ReadMacroKey(startup::KeyCode& key) {
 
 void SetTestKeySource(TestKeySource source) { g_test_keys = source; }
 
-void StartMacroAt(const sheet::CellRange&, int) {
-    // Runs the macro text from the range's first cell at the level, once the engine exists.
+void StartMacroAt(const sheet::CellRange&, int level) {
+    // The macro runs at the level from now on; its text is read from the range's first cell
+    // once the engine exists (until then ReadMacroKey ends it at its first read).
+    g_engine.level = static_cast<int16_t>(level);
 }
 
 bool StartNamedMacro(std::string_view name, int level) {

@@ -2,9 +2,10 @@
 // key, starting a macro at a cell, the break and error handling, and the form state.
 //
 // The engine itself (macro levels, reading macro text, the command families) comes with
-// the macro interpreter; until then no macro ever runs and the calls marked "not built"
-// below do nothing. The level, the menu-call marker and the form level are real records
-// that the key pipeline reads, so that its rules for running macros can be exercised.
+// the macro interpreter; until then a started macro ends at its first read (no text can
+// be read) and the calls marked "not built" below do nothing. The level, the menu-call
+// marker and the form level are real records that the key pipeline reads, so that its
+// rules for running macros can be exercised.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,8 @@ MacroRead ReadMacroKey(startup::KeyCode& key);
 using TestKeySource = startup::KeyCode (*)();
 void SetTestKeySource(TestKeySource source);
 
-// Starts the macro whose text begins in the first cell of `range`, at `level`. Not built.
+// Starts the macro whose text begins in the first cell of `range`, at `level`: it counts as
+// running from now on. Not built: its text is never read, so it ends at its first read.
 void StartMacroAt(const sheet::CellRange& range, int level);
 // Looks `name` up as a range name and starts its macro at `level`; false when the name
 // does not exist.

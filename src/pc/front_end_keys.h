@@ -43,7 +43,7 @@ enum class LockKey : uint8_t { ScrollLock = 0x10, NumLock = 0x20, CapsLock = 0x4
 // One thing a front end hands to the machine.
 enum class InputKind : uint8_t {
     Key,        // key: pushed into the BIOS key buffer
-    CtrlBreak,  // the BIOS Ctrl+Break: the 1Bh slot runs, the buffer gets the break key
+    CtrlBreak,  // the BIOS Ctrl+Break: the buffer is emptied, the 1Bh slot runs (no key)
     Lock,       // lock: toggles that bit of the shift flags
     Mouse,      // the mouse is at (column, row) with these buttons down
 };

@@ -1,5 +1,7 @@
 #include "pc/machine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +27,10 @@ std::string HostEnv(const char* name) {
     return v != nullptr ? v : "";
 }
 
+constexpr unsigned long long kParagraphsPerKb = 1024 / kParagraph;
+// The manager reports its page counts in 16 bits.
+constexpr long long kMaxEmsPages = 0xFFFF;
+
 bool Truthy(const std::string& v) { return !v.empty() && v != "0" && v != "off" && v != "no"; }
 
 AdapterClass ParseAdapter(const std::string& v) {
@@ -46,9 +52,14 @@ MachineConfig ConfigFromEnvironment() {
     if (HostEnv("SHEETRUN_DISPLAY") == "headless") c.display = Display::Headless;
     if (auto a = HostEnv("SHEETRUN_ADAPTER"); !a.empty()) c.adapter = ParseAdapter(a);
     if (auto r = HostEnv("SHEETRUN_ROWS"); !r.empty()) c.start_rows = std::atoi(r.c_str());
-    if (auto k = HostEnv("SHEETRUN_CONV_KB"); !k.empty())
-        c.conventional_paragraphs = static_cast<uint32_t>(std::strtoul(k.c_str(), nullptr, 10) * 64);
-    if (auto e = HostEnv("SHEETRUN_EMS_PAGES"); !e.empty()) c.ems_pages = std::atoi(e.c_str());
+    if (auto k = HostEnv("SHEETRUN_CONV_KB"); !k.empty()) {
+        // More than the default arena could never be used; the cap also keeps the count in range.
+        const unsigned long long kb = std::strtoull(k.c_str(), nullptr, 10);
+        const unsigned long long most = kDefaultArenaParagraphs / kParagraphsPerKb;
+        c.conventional_paragraphs = static_cast<uint32_t>(std::min(kb, most) * kParagraphsPerKb);
+    }
+    if (auto e = HostEnv("SHEETRUN_EMS_PAGES"); !e.empty())
+        c.ems_pages = static_cast<int>(std::clamp<long long>(std::atoll(e.c_str()), 0, kMaxEmsPages));
     if (auto m = HostEnv("SHEETRUN_MOUSE"); !m.empty()) c.mouse = Truthy(m);
     if (auto b = HostEnv("SHEETRUN_BELL"); !b.empty()) c.bell = Truthy(b);
     if (auto k = HostEnv("SHEETRUN_KEYBOARD"); !k.empty()) c.enhanced_keyboard = k != "standard";
@@ -58,8 +69,10 @@ MachineConfig ConfigFromEnvironment() {
         size_t end = drives.find(';', pos);
         if (end == std::string::npos) end = drives.size();
         std::string item = drives.substr(pos, end - pos);
-        if (item.size() > 2 && item[1] == '=')
-            c.drives.emplace_back(static_cast<char>(std::toupper(item[0])), item.substr(2));
+        if (item.size() > 2 && item[1] == '=') {
+            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+            c.drives.emplace_back(letter, item.substr(2));
+        }
         pos = end + 1;
     }
     c.dos_path = HostEnv("SHEETRUN_PATH");

@@ -1,5 +1,6 @@
 #include "screen/mouse_events.h"
 
+#include "pc/dos_file.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
 
@@ -29,7 +30,9 @@ void ResetMouseEvents() { g_mouse = MouseEvents{}; }
 void StartMouse() {
     g_mouse.read = g_mouse.write = 0;
     g_mouse.present = pc::MouseReset() > 0;
-    if (g_mouse.present) pc::MouseSetHandler(pc::kMouseLeftDown | pc::kMouseRightDown, OnMouse);
+    if (!g_mouse.present) return;
+    pc::MouseSetHandler(pc::kMouseLeftDown | pc::kMouseRightDown, OnMouse);
+    pc::MouseSetPosition(0, 0);
 }
 
 void MarkMouseAbsent() { g_mouse.present = false; }
@@ -49,7 +52,12 @@ bool TakeMouseEvent() {
 }
 
 void QueueMouseEvent(const MouseRecord& event) {
-    if (Next(g_mouse.write) == g_mouse.read) return;
+    if (Next(g_mouse.write) == g_mouse.read) {
+        // Full: the click is lost, and the user hears so (a BEL on standard output).
+        uint32_t done = 0;
+        (void)pc::DosWrite(1, "\a", 1, done);
+        return;
+    }
     g_mouse.ring[g_mouse.write] = event;
     g_mouse.write = Next(g_mouse.write);
 }

@@ -28,7 +28,8 @@ extern MouseEvents g_mouse;
 // No mouse, nothing queued.
 void ResetMouseEvents();
 
-// Resets the driver and installs the handler; without a driver the mouse is absent.
+// Resets the driver, installs the handler and puts the pointer at the top left; without a
+// driver the mouse is absent.
 void StartMouse();
 // The mouse setting is -1: the mouse counts as absent.
 void MarkMouseAbsent();
@@ -39,7 +40,7 @@ bool MouseEventWaiting();
 // Takes the oldest event into g_mouse.current; false when none waits.
 bool TakeMouseEvent();
 
-// Queues an event as the driver's handler does; a full ring drops it.
+// Queues an event as the driver's handler does; a full ring drops it with a beep.
 void QueueMouseEvent(const MouseRecord& event);
 
 }  // namespace screen

@@ -52,25 +52,6 @@ constexpr int16_t kNoMouse = -1;
 // Colour entry 0 while a screen with more rows than its layout is drawn.
 constexpr uint8_t kPlainBlank = 0x07;
 
-// The records of every subsystem as a freshly loaded program has them.
-void ResetRecords() {
-    ResetKeyState();
-    ResetProgramFile();
-    g_paths = StartupPaths{};
-    macro::ResetEngine();
-    screen::ResetDisplay();
-    screen::ResetMouseEvents();
-    ui::ResetMenuState();
-    commands::ResetInputRange();
-    sheet::ResetSettingsBlock();
-    sheet::ResetSettingsStrings();
-    sheet::ResetWorksheetState();
-    sheet::ResetValueStack();
-    calc::ResetRecalculation();
-    // Until the resource block is loaded only the built-in texts exist.
-    ui::SetMessageSource({});
-}
-
 void RememberStartDirectory() {
     const int drive = pc::DosGetCurrentDrive();
     std::string directory;
@@ -161,6 +142,24 @@ void SetMenuPresentation() { ui::SetMenuPresentation(sheet::g_settings.pull_down
 
 const std::string& StartDirectory() { return g_paths.start_directory; }
 
+void ResetProgramRecords() {
+    ResetKeyState();
+    ResetProgramFile();
+    g_paths = StartupPaths{};
+    macro::ResetEngine();
+    screen::ResetDisplay();
+    screen::ResetMouseEvents();
+    ui::ResetMenuState();
+    commands::ResetInputRange();
+    sheet::ResetSettingsBlock();
+    sheet::ResetSettingsStrings();
+    sheet::ResetWorksheetState();
+    sheet::ResetValueStack();
+    calc::ResetRecalculation();
+    // Until the resource block is loaded only the built-in texts exist.
+    ui::SetMessageSource({});
+}
+
 void StartProgram(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -168,7 +167,7 @@ void StartProgram(int argc, char** argv) {
 }
 
 void StartProgram(std::vector<std::string> arguments) {
-    ResetRecords();
+    ResetProgramRecords();
     g_paths.application_name = ApplicationName();
     g_paths.mode = ApplicationMode();
 

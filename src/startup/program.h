@@ -39,6 +39,10 @@ extern StartupPaths g_paths;
 // The start directory (empty before step 7).
 const std::string& StartDirectory();
 
+// The records of every subsystem the program relies on, as a freshly loaded program has
+// them: StartProgram begins with it, and tests use it for a fresh key pipeline.
+void ResetProgramRecords();
+
 // The entry: runs the start-up sequence, then the command loop for ever. `arguments`
 // are the command-line arguments after the program's name.
 [[noreturn]] void StartProgram(std::vector<std::string> arguments);

@@ -160,7 +160,9 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
             screen::ShowCursor();
             g_keys.from_keyboard = true;
             if (ReadUserKey() == 0) {
-                if (NothingPending() && !pc::WaitForInput(-1)) {
+                // A key that started a macro (Alt+letter, a function key): its text comes next.
+                const bool macro_supplies = macro::Running() && g_keys.input_wait == 0;
+                if (!macro_supplies && NothingPending() && !pc::WaitForInput(-1)) {
                     if (at_end == AtEndOfInput::kReturn) {
                         g_key_event.key = key::kNone;
                         return false;

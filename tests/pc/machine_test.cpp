@@ -66,6 +66,19 @@ TEST(Machine, SettingsComeFromTheEnvironment) {
     EXPECT_EQ(c.dos_path, "C:\\APPS;D:\\");
 }
 
+TEST(Machine, OversizedMemorySettingsAreCutToWhatTheMachineCanHave) {
+    ScopedEnvironment env({{"SHEETRUN_CONV_KB", "100000000"}, {"SHEETRUN_EMS_PAGES", "70000"}});
+    const pc::MachineConfig c = pc::ConfigFromEnvironment();
+    EXPECT_EQ(c.conventional_paragraphs, pc::kDefaultArenaParagraphs) << "more could never be used";
+    EXPECT_EQ(c.ems_pages, 0xFFFF) << "the manager counts its pages in 16 bits";
+    pc::ResetMachine(c);
+    uint16_t unallocated = 0, total = 0;
+    ASSERT_EQ(pc::EmsGetPageCounts(unallocated, total), pc::kEmsOk);
+    EXPECT_EQ(unallocated, 0xFFFF);
+    EXPECT_EQ(total, 0xFFFF);
+    pc::ResetMachine(pc::MachineConfig{});
+}
+
 TEST(Machine, ThePathIsTheProgramsOwnAndOverridesWin) {
     ScopedEnvironment env({{"SHEETRUN_TEST_VARIABLE", "from host"}});
     pc::MachineConfig c;

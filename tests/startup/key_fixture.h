@@ -22,6 +22,7 @@
 #include "sheet/worksheet_state.h"
 #include "startup/exit.h"
 #include "startup/key_state.h"
+#include "startup/program.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
 #include "vm/init.h"
@@ -39,15 +40,7 @@ protected:
         config.display = pc::Display::Headless;
         pc::ResetMachine(config);
         startup::ResetExitHandlers();
-        startup::ResetKeyState();
-        macro::ResetEngine();
-        screen::ResetDisplay();
-        screen::ResetMouseEvents();
-        ui::ResetMenuState();
-        commands::ResetInputRange();
-        sheet::ResetSettingsBlock();
-        sheet::ResetWorksheetState();
-        sheet::ResetValueStack();
+        startup::ResetProgramRecords();
         vm::ResetStartupSettings();
         vm::g_settings.ems_disabled = true;
         sheet::InitCellStore();

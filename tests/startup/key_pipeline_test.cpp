@@ -276,6 +276,29 @@ TEST_F(KeyPipelineTest, AltLetterRunsItsMacroOrRings) {
     EXPECT_EQ(Bells(), 1);
 }
 
+TEST_F(KeyPipelineTest, AMacroStartedByTheLastTypedKeyRunsAtOnce) {
+    // Nothing more is typed: the read must go on with the macro's text instead of waiting
+    // for (or, at the end of input, giving up on) another key.
+    ASSERT_EQ(sheet::CreateName("\\A", {1, 1, 1, 1}), sheet::NameStatus::kOk);
+    startup::SetFunctionKey(3, startup::kFunctionKeyMacro, "\\A");
+    struct Case {
+        const char* what;
+        pc::BiosKey key;
+    };
+    const Case cases[] = {
+        {"Alt+A runs \\A", {0x00, 0x1E}},
+        {"F3 runs its assigned macro", {0x00, 0x3D}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        macro_keys().assign({'k'});
+        macro::SetTestKeySource(NextMacroKey);
+        Type(c.key);
+        EXPECT_EQ(Read(), std::optional<KeyCode>('k'));
+        EXPECT_FALSE(g_keys.from_keyboard);
+    }
+}
+
 TEST_F(KeyPipelineTest, AltLetterWhileAMacroRunsIsAKey) {
     RunMacro({});
     macro::g_engine.level = 1;
