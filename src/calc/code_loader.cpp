@@ -89,6 +89,35 @@ bool IsFormulaStart(int n) {
            n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
 }
 
+// A formula of the application file as the chain relies on it: one formula start (257 or
+// 258) whose length word gives exactly the code after it, and none of the operations that
+// only the loader and the linker place. Direct positions mean something only in linked code
+// (a position from a file could name any page); a formula start, EOF or CHAINEND inside the
+// code would break the chain's walk and the stepping over formulas.
+bool IsStoredFormula(std::span<const uint8_t> stored) {
+    constexpr size_t kHead = 2 + kStartOperandBytes;
+    if (stored.size() < kHead) return false;
+    const int start = ReadWord(stored.data());
+    if (start != Number(Op::kFormula) && start != Number(Op::kFormulaInteger)) return false;
+    const uint16_t word = ReadWord(stored.data() + 2 + 3);
+    const size_t body = stored.size() - kHead;
+    if (word & kStartDirectReference) return false;
+    if (word & kStartSingleReference) return (word & kStartLengthMask) == 3 && body == 3;
+    if ((word & kStartLengthMask) != body) return false;
+    for (size_t at = kHead; at < stored.size();) {
+        if (stored.size() - at < 2) return false;
+        const int n = ReadWord(stored.data() + at);
+        if (!Exists(n) || IsFormulaStart(n) || CoordinateFormOf(n) >= 0 ||
+            n == Number(Op::kEof) || n == Number(Op::kChainEnd))
+            return false;
+        const int size = OperandBytes(n, stored.data() + at + 2,
+                                      static_cast<int>(stored.size() - at - 2));
+        if (size < 0) return false;
+        at += 2 + static_cast<size_t>(size);
+    }
+    return true;
+}
+
 // Converts the executable operation at `at` (`available` bytes to the end of the code or
 // page) and returns its whole size, or -1 when it is not a valid operation.
 int ConvertOperation(uint8_t* at, int available, Direction dir) {
@@ -193,6 +222,7 @@ LoadStatus LoadStoredCode(int code_column, int row, std::span<const uint8_t> sto
         return LoadStatus::kBadCell;
     const int length = static_cast<int>(stored.size());
     if (length + kLinkBytes > sheet::kPageFill) return LoadStatus::kTooLong;
+    if (!IsStoredFormula(stored)) return LoadStatus::kBadCode;
     std::vector<uint8_t> code(stored.begin(), stored.end());
     if (!MakeExecutable(code)) return LoadStatus::kBadCode;
 

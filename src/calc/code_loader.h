@@ -52,14 +52,15 @@ inline bool ChainHasFormulas() { return g_chain.first_page >= 0; }
 
 enum class [[nodiscard]] LoadStatus : uint8_t {
     kOk,
-    kBadCode,   // an unknown operation, or an operand running past the code
+    kBadCode,   // an unknown operation, an operand running past the code, no formula start
+                // that gives the code's length, or an operation only linked code holds
     kBadCell,   // not a code-column cell of a worksheet cell
     kTooLong,   // longer than a code page holds
 };
 
-// Loads one formula: `stored` is its code with operation numbers (formula start and all),
-// `code_column` and `row` name its code-column cell. The formula joins the end of the
-// chain and the chain stays linked.
+// Loads one formula: `stored` is its code with operation numbers (formula start and all,
+// coordinate forms only, no EOF or CHAINEND), `code_column` and `row` name its code-column
+// cell. The formula joins the end of the chain and the chain stays linked.
 LoadStatus LoadStoredCode(int code_column, int row, std::span<const uint8_t> stored);
 
 // Converts stored code to executable code in place (the first step of loading), with

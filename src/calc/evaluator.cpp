@@ -845,9 +845,12 @@ void StoreIntoCell(const uint8_t* operand, Page& pg, const uint8_t*& pc) {
         if (sheet::StackDepth() >= g_eval.base_level) sheet::Pop();
         return;
     }
-    if (!sheet::Find(column, row)) {
-        // Creating a record moves others: keep the running formula's cell by coordinates,
-        // and the code position by offset.
+    const bool found = sheet::Find(column, row);
+    // An absent cell gets a record; a row of a run of labels one of its own (the run is
+    // split around it), or the value would land on the run's first row.
+    if (!found || sheet::g_cursor.record->IsRun()) {
+        // Both move records: keep the running formula's cell by coordinates, and the code
+        // position by offset.
         int own_column = -1, own_row = 0;
         if (g_eval.result_pending) {
             own_column = sheet::ColumnOfPosition(g_eval.formula_cell);
@@ -855,7 +858,10 @@ void StoreIntoCell(const uint8_t* operand, Page& pg, const uint8_t*& pc) {
         }
         const auto offset = pc - pg.base;
         const auto c = static_cast<int16_t>(column), r = static_cast<int16_t>(row);
-        sheet::EnsureCells({c, r, c, r}, CellFlags::kNumber);
+        if (found)
+            sheet::SplitRuns(column, row, row);
+        else
+            sheet::EnsureCells({c, r, c, r}, CellFlags::kNumber);
         if (own_column >= 0 && sheet::Find(own_column, own_row))
             g_eval.formula_cell = sheet::CursorPosition();
         if (pg.number != kCompileBufferPage) {
@@ -865,7 +871,7 @@ void StoreIntoCell(const uint8_t* operand, Page& pg, const uint8_t*& pc) {
         }
         pc = pg.base + offset;
         if (!sheet::Find(column, row)) return;
-        if (sheet::SetAttributes({0, 0x4200, 0}) != sheet::StoreStatus::kOk) return;
+        if (!found && sheet::SetAttributes({0, 0x4200, 0}) != sheet::StoreStatus::kOk) return;
     }
     const CellPosition target = sheet::CursorPosition();
     if (sheet::StackDepth() < g_eval.base_level) {

@@ -225,6 +225,41 @@ TEST_F(LoaderTest, MalformedCodeIsRefused) {
     EXPECT_FALSE(ChainHasFormulas());
 }
 
+// A formula of the application file is refused unless it is one formula start whose length
+// word gives exactly the code after it, holding none of the operations that only the loader
+// and the linker place: direct positions (meaningful only once linked), formula starts,
+// EOF and CHAINEND.
+TEST_F(LoaderTest, StoredFormulasMustBeWhatTheChainReliesOn) {
+    PutNumber(1, 1, 1);
+    PutNumber(5, 1, 0);
+    const Bytes far_page{0xFF, 0x0F, 0x00};  // page 4095, beyond every page number
+    const struct {
+        const char* what;
+        Bytes stored;
+    } refused[] = {
+        {"no formula start", Int(1)},
+        {"a direct formula start", Code({O(261), far_page, W(4), Int(1)})},
+        {"a length word short of the code", Code({CellOp(257, 5, 1), W(4), Int(1), Int(2)})},
+        {"a length word past the code", Code({CellOp(257, 5, 1), W(8), Int(1)})},
+        {"a single reference of 4 bytes", Code({CellOp(257, 5, 1), W(0x8004), Bytes{0, 1, 0, 0}})},
+        {"a single reference marked direct", Code({CellOp(257, 5, 1), W(0xC003), far_page})},
+        {"a direct cell", Formula(5, 1, Code({O(263), far_page}))},
+        {"a direct operator cell", Formula(5, 1, Code({Int(1), O(488), far_page}))},
+        {"a second formula start", Formula(5, 1, Code({Int(1), CellOp(257, 5, 1), W(0)}))},
+        {"an EOF", Formula(5, 1, Code({Int(1), O(Op::kEof), W(3)}))},
+        {"a CHAINEND", Formula(5, 1, Code({Int(1), O(Op::kChainEnd)}))},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(LoadStoredCode(5 + kCodeBase, 1, c.stored), LoadStatus::kBadCode) << c.what;
+    EXPECT_FALSE(ChainHasFormulas());
+    // The forms the chain does hold.
+    EXPECT_EQ(LoadStoredCode(5 + kCodeBase, 1, Formula(5, 1, Code({Int(1), O(Op::kEnd)}))),
+              LoadStatus::kOk);
+    EXPECT_EQ(LoadStoredCode(5 + kCodeBase, 1, Code({CellOp(258, 5, 1), W(0)})), LoadStatus::kOk);
+    EXPECT_EQ(LoadStoredCode(5 + kCodeBase, 1, Code({CellOp(257, 5, 1), W(0x8003), Bytes{0, 1, 0}})),
+              LoadStatus::kOk);
+}
+
 TEST_F(LoaderTest, MakeFormulaCode) {
     const Bytes expression = Code({Int(1), CellAt(1, 1), O(9), O(508)});
     EXPECT_EQ(MakeFormulaCode(3, 7, expression),

@@ -5,20 +5,12 @@
 #include <string>
 
 #include "evaluator_fixture.h"
-#include "pc/video.h"
 
 namespace calc {
 namespace {
 
 using namespace calc::testing;
-
-std::string ScreenLine(int row) {
-    std::string s;
-    for (int c = 0; c < pc::kScreenColumns; ++c)
-        s += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using sheet::testing::ScreenLine;
 
 struct Case {
     const char* expression;

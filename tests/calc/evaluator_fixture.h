@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "calc/value_text.h"
 #include "code_builder.h"
 #include "sheet/cell_store.h"
 #include "sheet/store_fixture.h"
@@ -24,31 +24,8 @@
 namespace calc::testing {
 
 // A value as the tests write it: "int16 61", "int32 32768", "double 0.5", "string "cde"",
-// "NA", "ERR", "range A1..B2". Coprocessor doubles read "double" like memory doubles.
-inline std::string Describe(const sheet::StackLevel& l) {
-    using sheet::ValueType;
-    char buffer[64];
-    switch (l.type) {
-        case ValueType::kInt16:
-            return "int16 " + std::to_string(l.length);
-        case ValueType::kInt32:
-            return "int32 " + std::to_string(l.slot.integer);
-        case ValueType::kDouble:
-        case ValueType::kCoprocessor: {
-            const auto r = std::to_chars(buffer, buffer + sizeof buffer, l.slot.number);
-            return "double " + std::string(buffer, r.ptr);
-        }
-        case ValueType::kString:
-            return "string \"" + std::string(sheet::Text(l)) + "\"";
-        case ValueType::kNa:
-            return "NA";
-        case ValueType::kErr:
-            return "ERR";
-        case ValueType::kRange:
-            return "range " + sheet::RangeText(l.slot.range);
-    }
-    return "?";
-}
+// "NA", "ERR", "range A1..B2" (the form sheetbuild eval prints).
+inline std::string Describe(const sheet::StackLevel& l) { return ValueText(l); }
 
 // A string constant (STR): its length word and characters.
 inline Bytes Text(std::string_view s) {

@@ -251,6 +251,20 @@ TEST_F(FormsTest, StoreMovesTheTopIntoACell) {
     EXPECT_EQ(sheet::g_cursor.attributes, (sheet::AttributeTriple{0, 0x4200, 0}));
 }
 
+// A row inside a run of equal labels gets a record of its own before the value goes in;
+// the rows around it keep their label.
+TEST_F(FormsTest, StoreIntoARowOfALabelRun) {
+    for (int r = 1; r <= 3; ++r) PutLabel(20, r, "run");  // T1..T3: one run record
+    ASSERT_EQ(Records(20).size(), 1u);
+    EXPECT_EQ(EvalCode(Code({Int(7), CellOp(505, 20, 2), Int(1)})), "int16 1");
+    EXPECT_EQ(Value(20, 1), "string \"run\"");
+    EXPECT_EQ(Value(20, 2), "int32 7");
+    EXPECT_EQ(Value(20, 3), "string \"run\"");
+    EXPECT_EQ(EvalCode(Code({Text("new"), CellOp(505, 20, 3), Int(1)})), "int16 1");
+    EXPECT_EQ(Value(20, 1), "string \"run\"");
+    EXPECT_EQ(Value(20, 3), "string \"new\"");
+}
+
 // Direct positions carry a page's bits 8 to 11 in the low bits of their offset word.
 TEST_F(EvalTest, DirectPositionsOnPagesAbove255) {
     // 11 full columns: 352,000 records, so that column L's lie on page 257.

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "pc/video.h"
 #include "store_fixture.h"
 
 namespace sheet {
 namespace {
 
+using testing::ScreenLine;
 using testing::StoreTest;
 
 struct AddressCase {
@@ -135,14 +135,6 @@ bool ResolveTestName(std::string_view name, CellRange& out) {
     if (name != "TOTAL") return false;
     out = {2, 3, 4, 5};
     return true;
-}
-
-std::string ScreenLine(int row) {
-    std::string s;
-    for (int c = 0; c < pc::kScreenColumns; ++c)
-        s += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 TEST_F(StoreTest, RangeOrNameFallsBackToNames) {

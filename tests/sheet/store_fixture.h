@@ -10,6 +10,7 @@
 
 #include "startup/fresh_worksheet.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
@@ -19,6 +20,16 @@
 #include "vm/virtual_store.h"
 
 namespace sheet::testing {
+
+// Row `row` of the emulated screen as text, trailing blanks removed: the messages the store
+// and the evaluator show.
+inline std::string ScreenLine(int row) {
+    std::string s;
+    for (int c = 0; c < pc::kScreenColumns; ++c)
+        s += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
 
 class StoreTest : public ::testing::Test {
   protected:

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "calc/parser.h"
+
 namespace sheetbuild {
 
 using Arguments = std::span<char* const>;
@@ -15,6 +17,12 @@ int CompileCommand(Arguments args);
 // eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION: builds
 // a small sheet, recalculates it and prints the expression's value.
 int EvalCommand(Arguments args);
+
+// Tells on stderr why `text` did not compile and how far the parser got, with a caret
+// under the first character it did not accept: "sheetbuild COMMAND: reason; N of M
+// characters accepted".
+void ReportCompileFailure(const char* command, std::string_view text,
+                          const calc::CompileResult& result);
 
 // Sets up what every command stands on: a headless machine, the virtual and cell stores,
 // the worksheet state, the settings block and the operation table.

@@ -62,9 +62,7 @@ int Run(Arguments args) {
     const std::string_view text = expression;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
-        std::fprintf(stderr, "sheetbuild compile: %s; %d of %zu characters accepted\n",
-                     calc::CompileStatusText(r.status), r.accepted, text.size());
-        std::fprintf(stderr, "  %s\n  %*s^\n", expression, r.accepted, "");
+        ReportCompileFailure("compile", text, r);
         return 1;
     }
     std::vector<uint8_t> code(calc::g_compile.bytes + calc::g_compile.start,

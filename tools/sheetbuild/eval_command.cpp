@@ -20,6 +20,7 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "calc/value_text.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -73,13 +74,6 @@ bool PutCell(const Entry& e) {
     return sheet::StoreText(sheet::Prefix::kInterpret) == sheet::StoreStatus::kOk;
 }
 
-void ReportCompileFailure(std::string_view what, const calc::CompileResult& r) {
-    std::fprintf(stderr, "sheetbuild eval: %s; %d of %zu characters accepted\n",
-                 calc::CompileStatusText(r.status), r.accepted, what.size());
-    std::fprintf(stderr, "  %.*s\n  %*s^\n", static_cast<int>(what.size()), what.data(), r.accepted,
-                 "");
-}
-
 // The stored code of a compiled expression (operation numbers), or empty when it fails.
 std::vector<uint8_t> CompileToStored(std::string_view text, calc::CompileResult& r) {
     const int fill = calc::g_compile.fill;
@@ -93,39 +87,6 @@ std::vector<uint8_t> CompileToStored(std::string_view text, calc::CompileResult&
     }
     calc::g_compile.fill = fill;
     return code;
-}
-
-std::string ValueText(const sheet::StackLevel& l) {
-    char buffer[64];
-    switch (l.type) {
-        case ValueType::kInt16:
-            return "int16 " + std::to_string(l.length);
-        case ValueType::kInt32:
-            return "int32 " + std::to_string(l.slot.integer);
-        case ValueType::kDouble:
-        case ValueType::kCoprocessor: {
-            // The shortest text that reads back as the same double.
-            const auto r = std::to_chars(buffer, buffer + sizeof buffer, l.slot.number);
-            return "double " + std::string(buffer, r.ptr);
-        }
-        case ValueType::kString: {
-            std::string s = "string \"";
-            for (const char c : sheet::Text(l)) {
-                if (c == '"') s += '"';
-                s += c;
-            }
-            return s + "\"";
-        }
-        case ValueType::kNa:
-            return "NA";
-        case ValueType::kErr:
-            return "ERR";
-        case ValueType::kRange: {
-            const sheet::RangeValue& r = l.slot.range;
-            return "range " + sheet::RangeText(r);
-        }
-    }
-    return "?";
 }
 
 int Run(Arguments args) {
@@ -190,7 +151,7 @@ int Run(Arguments args) {
         calc::CompileResult r;
         const std::vector<uint8_t> code = CompileToStored(e.text, r);
         if (!r.Ok()) {
-            ReportCompileFailure(e.text, r);
+            ReportCompileFailure("eval", e.text, r);
             return 1;
         }
         const std::vector<uint8_t> stored = calc::MakeFormulaCode(e.column, e.row, code);
@@ -212,7 +173,7 @@ int Run(Arguments args) {
                 if (sheet::PushValue() != sheet::StackStatus::kOk) return 1;
             }
             std::printf("%s %s\n", sheet::AddressText(e.column, e.row).c_str(),
-                        ValueText(sheet::Top()).c_str());
+                        calc::ValueText(sheet::Top()).c_str());
             sheet::Pop();
         }
     }
@@ -220,14 +181,14 @@ int Run(Arguments args) {
     const std::string_view text = expression;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
-        ReportCompileFailure(text, r);
+        ReportCompileFailure("eval", text, r);
         return 1;
     }
     if (calc::RunCompiled(calc::g_compile.start) != calc::RunStatus::kOk) {
         std::fprintf(stderr, "sheetbuild eval: the expression could not run\n");
         return 1;
     }
-    std::printf("%s\n", ValueText(sheet::Top()).c_str());
+    std::printf("%s\n", calc::ValueText(sheet::Top()).c_str());
     sheet::Pop();
     return 0;
 }
