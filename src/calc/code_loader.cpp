@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "calc/code_verifier.h"
 #include "calc/opcodes.h"
 #include "vm/virtual_store.h"
 
@@ -93,7 +94,9 @@ bool IsFormulaStart(int n) {
 // 258) whose length word gives exactly the code after it, and none of the operations that
 // only the loader and the linker place. Direct positions mean something only in linked code
 // (a position from a file could name any page); a formula start, EOF or CHAINEND inside the
-// code would break the chain's walk and the stepping over formulas.
+// code would break the chain's walk and the stepping over formulas. The code must also
+// pass VerifyFormulaCode: the evaluator relies on no path taking values it did not push
+// or jumping off the formula's operations.
 bool IsStoredFormula(std::span<const uint8_t> stored) {
     constexpr size_t kHead = 2 + kStartOperandBytes;
     if (stored.size() < kHead) return false;
@@ -115,7 +118,7 @@ bool IsStoredFormula(std::span<const uint8_t> stored) {
         if (size < 0) return false;
         at += 2 + static_cast<size_t>(size);
     }
-    return true;
+    return VerifyFormulaCode(stored.subspan(kHead)).check == CodeCheck::kOk;
 }
 
 // Converts the executable operation at `at` (`available` bytes to the end of the code or

@@ -148,19 +148,19 @@ TEST_F(LoaderTest, RecordsMovingUnlinksAndLinkingFindsTheNewPlaces) {
     PutNumber(1, 1, 1);
     PutNumber(4, 1, 4);
     PutNumber(5, 1, 0);
-    const Bytes stored = Formula(5, 1, Code({CellAt(1, 1), CellOp(309, 2, 1), CellAt(4, 1), O(9), O(9)}));
+    const Bytes stored = Formula(5, 1, Code({CellAt(1, 1), CellOp(309, 2, 1), CellAt(4, 1), O(9), O(8)}));
     ASSERT_EQ(LoadStoredCode(5 + kCodeBase, 1, stored), LoadStatus::kOk);
     ASSERT_TRUE(g_chain.links_valid);
 
     // A new cell in column B moves the records of D1 and E1: the chain unlinks first.
     PutNumber(2, 1, 2);
     EXPECT_FALSE(g_chain.links_valid);
-    EXPECT_EQ(Operations(StoredBytes(5, 1)), (std::vector<int>{257, 1, 309, 1, 9, 9}));
+    EXPECT_EQ(Operations(StoredBytes(5, 1)), (std::vector<int>{257, 1, 309, 1, 9, 8}));
 
     LinkChain();
     EXPECT_TRUE(g_chain.links_valid);
     const Bytes linked = StoredBytes(5, 1);
-    EXPECT_EQ(Operations(linked), (std::vector<int>{261, 263, 313, 263, 9, 9}));
+    EXPECT_EQ(Operations(linked), (std::vector<int>{261, 263, 313, 263, 9, 8}));
     EXPECT_EQ(DirectOperand(linked, 2), PositionOf(5, 1));
     EXPECT_EQ(DirectOperand(linked, 9), PositionOf(1, 1));
     EXPECT_EQ(DirectOperand(linked, 14), PositionOf(2, 1));
