@@ -52,9 +52,9 @@ inline bool ChainHasFormulas() { return g_chain.first_page >= 0; }
 
 enum class [[nodiscard]] LoadStatus : uint8_t {
     kOk,
-    kBadCode,   // an unknown operation, an operand running past the code, no formula start,
-                // or code the verifier refuses (stack underflow, a jump off an operation)
-                // that gives the code's length, or an operation only linked code holds
+    kBadCode,   // an unknown operation, an operand running past the code, no formula start
+                // that gives the code's length, an operation only linked code holds, or
+                // code the verifier refuses (stack underflow, a jump off an operation)
     kBadCell,   // not a code-column cell of a worksheet cell
     kTooLong,   // longer than a code page holds
 };
