@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "sheet/record_fields.h"
+
 namespace sheet {
 
 constexpr int kSettingsBlockBytes = 494;
@@ -176,12 +178,10 @@ inline uint8_t* SettingsBytes() { return reinterpret_cast<uint8_t*>(&g_settings)
 // Fields by offset, for the macro commands and dialog fields that address them so.
 // Offsets outside the block read 0 and are not written.
 inline int16_t SettingsWord(int offset) {
-    int16_t w = 0;
-    if (offset >= 0 && offset + 2 <= kSettingsBlockBytes) std::memcpy(&w, SettingsBytes() + offset, 2);
-    return w;
+    return RecordField<int16_t>(SettingsBytes(), kSettingsBlockBytes, offset);
 }
 inline void SetSettingsWord(int offset, int16_t value) {
-    if (offset >= 0 && offset + 2 <= kSettingsBlockBytes) std::memcpy(SettingsBytes() + offset, &value, 2);
+    SetRecordField(SettingsBytes(), kSettingsBlockBytes, offset, value);
 }
 
 // The currency string and the data-file extension up to their NUL.

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sheet/record_fields.h"
+
 namespace sheet {
 
 constexpr int kStateBlockBytes = 6510;
@@ -131,22 +133,16 @@ inline uint8_t* StateBytes() {
 // Fields by offset, for the settings that other modules define inside the block.
 // Offsets outside the block read 0 and are not written.
 inline int16_t StateWord(int offset) {
-    int16_t w = 0;
-    if (offset >= 0 && offset + 2 <= kStateBlockBytes) std::memcpy(&w, StateBytes() + offset, 2);
-    return w;
+    return RecordField<int16_t>(StateBytes(), kStateBlockBytes, offset);
 }
 inline void SetStateWord(int offset, int16_t value) {
-    if (offset >= 0 && offset + 2 <= kStateBlockBytes)
-        std::memcpy(StateBytes() + offset, &value, 2);
+    SetRecordField(StateBytes(), kStateBlockBytes, offset, value);
 }
 inline double StateReal(int offset) {
-    double d = 0;
-    if (offset >= 0 && offset + 8 <= kStateBlockBytes) std::memcpy(&d, StateBytes() + offset, 8);
-    return d;
+    return RecordField<double>(StateBytes(), kStateBlockBytes, offset);
 }
 inline void SetStateReal(int offset, double value) {
-    if (offset >= 0 && offset + 8 <= kStateBlockBytes)
-        std::memcpy(StateBytes() + offset, &value, 8);
+    SetRecordField(StateBytes(), kStateBlockBytes, offset, value);
 }
 
 // The hidden-column set: bit (c - 1) % 8 of byte (c - 1) / 8 stands for column c.
