@@ -56,7 +56,8 @@ inline Bytes Real(double d) {
 inline Bytes Str(std::string_view s) {
     Bytes b = O(6);
     PutWord(b, static_cast<int>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
+    // Byte by byte: g++ 12 sees a phantom overread in a range insert of a short view.
+    for (char c : s) b.push_back(static_cast<uint8_t>(c));
     return b;
 }
 // A cell operation (CELL by default): column - 1, row.
