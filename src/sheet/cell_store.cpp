@@ -20,9 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/message.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 
 namespace sheet {
 
@@ -743,10 +742,10 @@ void ReleaseCodePage() {
 // An invalid coordinate: the message joins the text being composed, which is then shown.
 void AppendToComposedText(int message) {
     if (TopIs(ValueType::kString) && AppendMessage(message) == StackStatus::kOk) {
-        screen::ShowMessage(TopText());
+        core::ShowText(TopText());
         return;
     }
-    screen::ShowMessage(ui::Message(message));
+    core::ShowMessage(message);
 }
 
 }  // namespace
@@ -774,7 +773,7 @@ void InitCellStore() {
     g_store.code_fill = 0;
     Miss({-1, -1});
     vm::SetErrorHooks({ReleaseCodePage, AppendToComposedText});
-    startup::RegisterExitHandler(vm::ReleaseAll);
+    core::RegisterExitHandler(vm::ReleaseAll);
 }
 
 void SetBeforeRecordsMove(void (*hook)()) {

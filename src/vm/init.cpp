@@ -1,8 +1,8 @@
 #include "vm/init.h"
 
-#include <cctype>
 #include <string>
 
+#include "core/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/dos_path.h"
 #include "pc/machine.h"
@@ -16,11 +16,6 @@ namespace {
 
 // Names run BSC1 ... BSC99999: the prefix and five digits fill a DOS name.
 constexpr int kLastSwapNumber = 99999;
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsDirectory(std::string_view path) {
     uint8_t attributes = 0;
@@ -73,7 +68,7 @@ void ReadEnvironment() {
 
     const auto vmpath = pc::GetEnvironment("VMPATH");
     g_settings.swap_directory =
-        vmpath && !vmpath->empty() ? UpperCase(*vmpath) : CurrentDirectory();
+        vmpath && !vmpath->empty() ? core::AsciiUpperCase(*vmpath) : CurrentDirectory();
 
     // TMP wins when it names a directory; a swap directory that does not exist falls back
     // to the current directory, so that a mistyped VMPATH still leaves a usable swap file.
@@ -89,8 +84,7 @@ void ReadEnvironment() {
     if (pc::DosFullPath(folder, full) == pc::DosError::None) g_settings.swap_folder = full;
     g_settings.swap_file = UniqueSwapName(g_settings.swap_folder);
     if (!g_settings.swap_file.empty())
-        g_settings.swap_drive =
-            std::toupper(static_cast<unsigned char>(g_settings.swap_file[0])) - 'A';
+        g_settings.swap_drive = core::AsciiUpper(g_settings.swap_file[0]) - 'A';
 }
 
 }  // namespace vm

@@ -54,14 +54,22 @@
 #include <numeric>
 #include <vector>
 
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "pc/dos_file.h"
 #include "pc/ems.h"
-#include "screen/message.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
 #include "vm/init.h"
 
 namespace vm {
+
+// The store's errors are shown as message 349 + n; the four below are built-in texts, so
+// that they can be shown with no message table (and no memory) left.
+constexpr int ErrorMessage(int n) { return core::kMessageStoreErrorBase + n; }
+static_assert(ErrorMessage(kVmBuffersLocked) == core::kMessageVmBuffersLocked);
+static_assert(ErrorMessage(kEmsBuffersLocked) == core::kMessageEmsBuffersLocked);
+static_assert(ErrorMessage(kEmmError) == core::kMessageEmmError);
+static_assert(ErrorMessage(kOutOfMemory) == core::kMessageOutOfMemory);
 
 PageTable g_pages;
 
@@ -146,12 +154,12 @@ ErrorPath g_error;
     g_error.number = n;
     if (n == kOutOfMemory) {
         if (g_error.hooks.release_code_page != nullptr) g_error.hooks.release_code_page();
-        screen::ShowMessage(ui::Message(kOutOfMemoryNotice));
+        core::ShowMessage(core::kMessageOutOfMemorySave);
         g_error.number = 0;
     } else {
-        screen::ShowMessage(ui::Message(kErrorMessageBase + n));
+        core::ShowMessage(ErrorMessage(n));
     }
-    startup::EndProgram();
+    core::EndProgram();
 }
 
 // ---- Page table helpers ----------------------------------------------------------------
@@ -461,10 +469,14 @@ void ResetPageTable() {
 
 // ---- Start and end ---------------------------------------------------------------------
 
-void Init() {
+void ResetStore() {
     g_store = Store{};
     g_error.number = 0;
     ResetPageTable();
+}
+
+void Init() {
+    ResetStore();
     if (g_settings.ems_disabled) return;
     if (std::memcmp(pc::EmsDeviceHeader() + kEmsDeviceNameOffset, kEmsDeviceName,
                     sizeof kEmsDeviceName) != 0)
@@ -571,9 +583,9 @@ void StoreError(int n) {
     if (n != kInvalidCoordinate) EndWithError(n);
     g_error.number = n;
     if (g_error.hooks.append_message != nullptr)
-        g_error.hooks.append_message(kErrorMessageBase + n);
+        g_error.hooks.append_message(ErrorMessage(n));
     else
-        screen::ShowMessage(ui::Message(kErrorMessageBase + n));
+        core::ShowMessage(ErrorMessage(n));
 }
 
 void SetErrorHooks(const ErrorHooks& hooks) {
