@@ -18,7 +18,7 @@ pc::MachineConfig HeadlessConfig() {
 void StartFreshWorksheet(const pc::MachineConfig& config) {
     pc::ResetMachine(config);
     ResetAll();
-    vm::g_settings.ems_disabled = true;
+    vm::g_startup_settings.ems_disabled = true;
     ui::UseStandardMessages();
     sheet::InitCellStore();
     sheet::InstallNameResolver();

@@ -66,7 +66,7 @@ constexpr int kRingPanelLines = 3;
 
 // The key a mouse event stands for, or 0 when it queues nothing.
 KeyCode MouseKey() {
-    const screen::MouseRecord& m = screen::g_mouse.current;
+    const screen::MouseRecord& m = screen::g_mouse_events.current;
     if (m.button == screen::MouseButtonPressed::kRight) {
         if (g_keys.esc_disabled) {
             screen::Bell();

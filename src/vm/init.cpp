@@ -10,7 +10,7 @@
 
 namespace vm {
 
-StartupSettings g_settings;
+StartupSettings g_startup_settings;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string Join(std::string_view folder, std::string_view name) {
 }  // namespace
 
 void ResetStartupSettings() {
-    g_settings = StartupSettings{};
+    g_startup_settings = StartupSettings{};
 }
 
 std::string UniqueSwapName(std::string_view folder) {
@@ -64,10 +64,10 @@ std::string UniqueSwapName(std::string_view folder) {
 
 void ReadEnvironment() {
     ResetStartupSettings();
-    g_settings.ems_disabled = pc::GetEnvironment("NOEMS").has_value();
+    g_startup_settings.ems_disabled = pc::GetEnvironment("NOEMS").has_value();
 
     const auto vmpath = pc::GetEnvironment("VMPATH");
-    g_settings.swap_directory =
+    g_startup_settings.swap_directory =
         vmpath && !vmpath->empty() ? core::AsciiUpperCase(*vmpath) : CurrentDirectory();
 
     // TMP wins when it names a directory; a swap directory that does not exist falls back
@@ -75,16 +75,16 @@ void ReadEnvironment() {
     std::string folder;
     if (const auto tmp = pc::GetEnvironment("TMP"); tmp && IsDirectory(*tmp))
         folder = *tmp;
-    else if (IsDirectory(g_settings.swap_directory))
-        folder = g_settings.swap_directory;
+    else if (IsDirectory(g_startup_settings.swap_directory))
+        folder = g_startup_settings.swap_directory;
     else
         folder = CurrentDirectory();
 
     std::string full;
-    if (pc::DosFullPath(folder, full) == pc::DosError::None) g_settings.swap_folder = full;
-    g_settings.swap_file = UniqueSwapName(g_settings.swap_folder);
-    if (!g_settings.swap_file.empty())
-        g_settings.swap_drive = core::AsciiUpper(g_settings.swap_file[0]) - 'A';
+    if (pc::DosFullPath(folder, full) == pc::DosError::None) g_startup_settings.swap_folder = full;
+    g_startup_settings.swap_file = UniqueSwapName(g_startup_settings.swap_folder);
+    if (!g_startup_settings.swap_file.empty())
+        g_startup_settings.swap_drive = core::AsciiUpper(g_startup_settings.swap_file[0]) - 'A';
 }
 
 }  // namespace vm

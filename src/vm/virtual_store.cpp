@@ -332,8 +332,8 @@ void ConvertToSwapBuffer(int page) {
 // taken since (another program sharing the folder): then the next free name is used, and
 // the other file is left alone.
 bool CreateFileUniquely() {
-    std::string name = g_settings.swap_file;
-    if (name.empty()) name = UniqueSwapName(g_settings.swap_folder);
+    std::string name = g_startup_settings.swap_file;
+    if (name.empty()) name = UniqueSwapName(g_startup_settings.swap_folder);
     for (int attempt = 0; attempt < 100 && !name.empty(); ++attempt) {
         const pc::DosError e = pc::DosCreateNew(name, 0, g_store.swap_handle);
         if (e == pc::DosError::None) {
@@ -342,7 +342,7 @@ bool CreateFileUniquely() {
             return true;
         }
         if (e != pc::DosError::FileExists) return false;
-        name = UniqueSwapName(g_settings.swap_folder);
+        name = UniqueSwapName(g_startup_settings.swap_folder);
     }
     return false;
 }
@@ -477,7 +477,7 @@ void ResetStore() {
 
 void Init() {
     ResetStore();
-    if (g_settings.ems_disabled) return;
+    if (g_startup_settings.ems_disabled) return;
     if (std::memcmp(pc::EmsDeviceHeader() + kEmsDeviceNameOffset, kEmsDeviceName,
                     sizeof kEmsDeviceName) != 0)
         return;

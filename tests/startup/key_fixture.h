@@ -41,7 +41,7 @@ protected:
         config.display = pc::Display::Headless;
         pc::ResetMachine(config);
         startup::ResetAll();
-        vm::g_settings.ems_disabled = true;
+        vm::g_startup_settings.ems_disabled = true;
         sheet::InitCellStore();
         macro_keys().clear();
     }

@@ -390,7 +390,7 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
         {"left in a menu waits in the mouse record", screen::MouseButtonPressed::kLeft, 2, core::kModeMenu,
          false, key::kMouse, 0},
     };
-    screen::g_mouse.present = true;
+    screen::g_mouse_events.present = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::ResetSpeaker();
@@ -405,7 +405,7 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
 }
 
 TEST_F(KeyPipelineTest, PullDownMenusTakeOnlyTheMenuBarLine) {
-    screen::g_mouse.present = true;
+    screen::g_mouse_events.present = true;
     ui::SetMenuPresentation(true);
     screen::QueueMouseEvent({screen::MouseButtonPressed::kLeft, 5, 0});
     screen::QueueMouseEvent({screen::MouseButtonPressed::kLeft, 5, 1});
@@ -417,14 +417,14 @@ TEST_F(KeyPipelineTest, PullDownMenusTakeOnlyTheMenuBarLine) {
 
 TEST_F(KeyPipelineTest, TheDriverHandlerQueuesPresses) {
     screen::StartMouse();
-    ASSERT_TRUE(screen::g_mouse.present);
+    ASSERT_TRUE(screen::g_mouse_events.present);
     pc::MouseInput(3 * 8, 4 * pc::g_video.char_height, pc::kMouseRight);
     pc::MouseInput(3 * 8, 4 * pc::g_video.char_height, 0);
     ASSERT_TRUE(screen::MouseEventWaiting());
     EXPECT_EQ(startup::TranslateBiosKey(), key::kMouse);
-    EXPECT_EQ(screen::g_mouse.current.button, screen::MouseButtonPressed::kRight);
-    EXPECT_EQ(screen::g_mouse.current.column, 3);
-    EXPECT_EQ(screen::g_mouse.current.row, 4);
+    EXPECT_EQ(screen::g_mouse_events.current.button, screen::MouseButtonPressed::kRight);
+    EXPECT_EQ(screen::g_mouse_events.current.column, 3);
+    EXPECT_EQ(screen::g_mouse_events.current.row, 4);
     EXPECT_FALSE(screen::MouseEventWaiting()) << "the release is not queued";
 }
 
