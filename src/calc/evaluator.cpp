@@ -8,9 +8,10 @@
 #include "calc/number_text.h"
 #include "calc/opcodes.h"
 #include "calc/recalc.h"
-#include "screen/message.h"
+#include "core/ascii.h"
+#include "core/messages.h"
+#include "core/notices.h"
 #include "sheet/worksheet_state.h"
-#include "ui/messages.h"
 #include "vm/virtual_store.h"
 
 namespace calc {
@@ -25,8 +26,6 @@ using sheet::CellPosition;
 using sheet::CellRecord;
 using sheet::StackLevel;
 using sheet::ValueType;
-
-constexpr int kInternalErrorMessage = 29;  // "Internal error"
 
 constexpr uint16_t W(Op op) {
     return ExecutableWord(op);
@@ -346,9 +345,7 @@ void Negate() {
 
 // --- Comparisons -------------------------------------------------------------------------
 
-inline char Folded(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
+constexpr auto Folded = core::AsciiUpper;
 
 // Byte by byte, a to z taken as A to Z, other bytes unsigned; a prefix is the smaller.
 int CompareStrings(std::string_view a, std::string_view b) {
@@ -1270,7 +1267,7 @@ EvaluationRegisters FreshRegisters() {
 }
 
 void ShowInternalError(const char* where) {
-    screen::ShowMessage(ui::Message(kInternalErrorMessage) + ": " + where);
+    core::ShowMessage(core::kMessageInternalError, {where});
 }
 
 RunStatus RunWith(CodePosition at, EvalMode mode, bool single_formula) {

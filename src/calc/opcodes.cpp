@@ -1,5 +1,7 @@
 #include "calc/opcodes.h"
 
+#include "core/ascii.h"
+
 namespace calc {
 namespace {
 
@@ -16,7 +18,7 @@ struct OperationTable {
 
 OperationTable g_operation_table;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr auto Upper = core::AsciiUpper;
 
 }  // namespace
 

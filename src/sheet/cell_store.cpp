@@ -20,14 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/message.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 
 namespace sheet {
 
 CellCursor g_cursor;
-CellStore g_store;
+CellStore g_cell_store;
 
 namespace {
 
@@ -106,7 +105,7 @@ void ShiftColumnStarts(int column, int32_t delta) {
 }
 
 void BeforeChange(int column) {
-    if (column <= kLastSheetColumn && g_store.before_records_move) g_store.before_records_move();
+    if (column <= kLastSheetColumn && g_cell_store.before_records_move) g_cell_store.before_records_move();
 }
 
 // --- Where texts live ---------------------------------------------------------------------
@@ -145,20 +144,20 @@ void InitTextPage(int page, int slots) {
 
 int NextTextPage(int page) {
     const int next = Get16(vm::PageForReading(page), kNextPage);
-    return next ? next : g_store.first_text_page;
+    return next ? next : g_cell_store.first_text_page;
 }
 
 // Puts a new text page into the ring after the rover.
 void LinkTextPage(int page) {
-    const uint16_t after = Get16(vm::PageForReading(g_store.text_rover), kNextPage);
+    const uint16_t after = Get16(vm::PageForReading(g_cell_store.text_rover), kNextPage);
     Put16(vm::PageForWriting(page), kNextPage, after);
-    Put16(vm::PageForWriting(g_store.text_rover), kNextPage, static_cast<uint16_t>(page));
+    Put16(vm::PageForWriting(g_cell_store.text_rover), kNextPage, static_cast<uint16_t>(page));
 }
 
 // Takes k slots from one text page; false when k cannot fit any page.
 bool AllocateSlots(int k, int& page, int& first) {
     if (k < 1 || k > kTextPageSlots) return false;
-    int p = g_store.text_rover;
+    int p = g_cell_store.text_rover;
     int found = -1;
     for (int guard = 0; guard < vm::kPageCount; ++guard) {
         if (Get16(vm::PageForReading(p), kFreeCount) >= k) {
@@ -166,7 +165,7 @@ bool AllocateSlots(int k, int& page, int& first) {
             break;
         }
         p = NextTextPage(p);
-        if (p == g_store.text_rover) break;
+        if (p == g_cell_store.text_rover) break;
     }
     if (found < 0) {
         // The leftover conventional block, once, as a text page of reduced size; then full
@@ -192,7 +191,7 @@ bool AllocateSlots(int k, int& page, int& first) {
     Put16(w, kFirstFree, Get16(w, last + kLinkOffset));
     Put16(w, kFreeCount, static_cast<uint16_t>(Get16(w, kFreeCount) - k));
     page = found;
-    g_store.text_rover = found;
+    g_cell_store.text_rover = found;
     return true;
 }
 
@@ -374,9 +373,9 @@ void ZeroRecords(int32_t from, int32_t count) {
 
 void ReserveRecords(int32_t end) {
     const int pages = std::max<int32_t>(1, (end + kRecordsPerPage - 1) / kRecordsPerPage);
-    while (g_store.cell_pages < pages) {
+    while (g_cell_store.cell_pages < pages) {
         vm::AllocateLowPage();
-        ++g_store.cell_pages;
+        ++g_cell_store.cell_pages;
     }
 }
 
@@ -737,16 +736,16 @@ namespace {
 
 // Out of memory: the current code page goes back for reuse before the message.
 void ReleaseCodePage() {
-    if (g_store.code_page > 0) vm::ReleasePage(g_store.code_page);
+    if (g_cell_store.code_page > 0) vm::ReleasePage(g_cell_store.code_page);
 }
 
 // An invalid coordinate: the message joins the text being composed, which is then shown.
 void AppendToComposedText(int message) {
     if (TopIs(ValueType::kString) && AppendMessage(message) == StackStatus::kOk) {
-        screen::ShowMessage(TopText());
+        core::ShowText(TopText());
         return;
     }
-    screen::ShowMessage(ui::Message(message));
+    core::ShowMessage(message);
 }
 
 }  // namespace
@@ -760,25 +759,25 @@ void InitCellStore() {
     g_state.pick_list_rows = 0;
     g_state.graph_name_count = 0;
     g_cursor = CellCursor{};
-    const auto hook = g_store.before_records_move;
-    g_store = CellStore{};
-    g_store.before_records_move = hook;
+    const auto hook = g_cell_store.before_records_move;
+    g_cell_store = CellStore{};
+    g_cell_store.before_records_move = hook;
     vm::Init();
     vm::g_pages.cursor_page = -1;
     vm::AllocateLowPage();
-    g_store.cell_pages = 1;
-    g_store.first_text_page = vm::AllocateHighPage();
-    g_store.text_rover = g_store.first_text_page;
-    InitTextPage(g_store.first_text_page, kTextPageSlots);
-    g_store.code_page = vm::AllocateHighPage();
-    g_store.code_fill = 0;
+    g_cell_store.cell_pages = 1;
+    g_cell_store.first_text_page = vm::AllocateHighPage();
+    g_cell_store.text_rover = g_cell_store.first_text_page;
+    InitTextPage(g_cell_store.first_text_page, kTextPageSlots);
+    g_cell_store.code_page = vm::AllocateHighPage();
+    g_cell_store.code_fill = 0;
     Miss({-1, -1});
     vm::SetErrorHooks({ReleaseCodePage, AppendToComposedText});
-    startup::RegisterExitHandler(vm::ReleaseAll);
+    core::RegisterExitHandler(vm::ReleaseAll);
 }
 
 void SetBeforeRecordsMove(void (*hook)()) {
-    g_store.before_records_move = hook;
+    g_cell_store.before_records_move = hook;
 }
 
 void ReserveCellPages(CellPosition end) {
@@ -1250,13 +1249,13 @@ StoreStatus StoreLabelAt(CellPosition p, std::string_view text, int repeat_count
 
 CellPosition AllocateCodeSpace(int length) {
     if (length < 0 || length > kPageFill) return {-1, -1};
-    if (g_store.code_fill + length > kPageFill) {
-        g_store.code_page = vm::AllocateHighPage();
-        g_store.code_fill = 0;
+    if (g_cell_store.code_fill + length > kPageFill) {
+        g_cell_store.code_page = vm::AllocateHighPage();
+        g_cell_store.code_fill = 0;
     }
-    const CellPosition at{static_cast<int16_t>(g_store.code_page),
-                          static_cast<int16_t>(g_store.code_fill)};
-    g_store.code_fill += length;
+    const CellPosition at{static_cast<int16_t>(g_cell_store.code_page),
+                          static_cast<int16_t>(g_cell_store.code_fill)};
+    g_cell_store.code_fill += length;
     return at;
 }
 
@@ -1465,21 +1464,21 @@ Adjusted AdjustReference(int16_t& first, int16_t& last, int at, int count) {
 // --- Statistics ---------------------------------------------------------------------------
 
 int FreeTextSlots() {
-    int total = 0, page = g_store.first_text_page;
+    int total = 0, page = g_cell_store.first_text_page;
     for (int guard = 0; guard < vm::kPageCount; ++guard) {
         total += Get16(vm::PageForReading(page), kFreeCount);
         page = NextTextPage(page);
-        if (page == g_store.first_text_page) break;
+        if (page == g_cell_store.first_text_page) break;
     }
     return total;
 }
 
 int TextPageCount() {
-    int count = 0, page = g_store.first_text_page;
+    int count = 0, page = g_cell_store.first_text_page;
     for (int guard = 0; guard < vm::kPageCount; ++guard) {
         ++count;
         page = NextTextPage(page);
-        if (page == g_store.first_text_page) break;
+        if (page == g_cell_store.first_text_page) break;
     }
     return count;
 }
@@ -1488,7 +1487,7 @@ std::string CheckCellStore() {
     auto fail = [](const std::string& what) { return what; };
     const int32_t end = EndOrdinal();
     if (!(ColumnStart(kEndColumn + 1) == SequenceEnd())) return fail("entry 800 is not the end");
-    if ((end + kRecordsPerPage - 1) / kRecordsPerPage > g_store.cell_pages)
+    if ((end + kRecordsPerPage - 1) / kRecordsPerPage > g_cell_store.cell_pages)
         return fail("records past the cell pages");
     for (int c = 0; c <= kEndColumn; ++c) {
         const CellPosition p = ColumnStart(c);
@@ -1499,7 +1498,7 @@ std::string CheckCellStore() {
     }
     // Slots of every text page: 1 free, 2 owned by a record.
     std::vector<std::pair<int, std::vector<uint8_t>>> pages;
-    int page = g_store.first_text_page;
+    int page = g_cell_store.first_text_page;
     for (int guard = 0; guard < vm::kPageCount; ++guard) {
         const uint8_t* p = vm::PageForReading(page);
         std::vector<uint8_t> marks(Get16(p, kSlotCount) + 1, 0);
@@ -1515,7 +1514,7 @@ std::string CheckCellStore() {
             return fail("free count of text page " + std::to_string(page));
         pages.emplace_back(page, std::move(marks));
         page = NextTextPage(page);
-        if (page == g_store.first_text_page) break;
+        if (page == g_cell_store.first_text_page) break;
     }
     for (int c = 0; c <= kLastColumn; ++c) {
         int last_row = 0;

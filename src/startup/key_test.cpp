@@ -3,18 +3,24 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/key_state.h"
+#include "core/program_end.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
 #include "screen/video.h"
-#include "sheet/settings_block.h"
-#include "startup/exit.h"
-#include "startup/key_state.h"
 #include "startup/read_key.h"
+#include "startup/reset_all.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::KeyCode;
+using core::g_keys;
+namespace key = core::key;
+
 namespace {
 
 constexpr uint8_t kFrameColour = 0x1F;   // bright white on blue
@@ -65,8 +71,7 @@ struct Log {
 }  // namespace
 
 void RunKeyTest() {
-    ResetKeyState();
-    sheet::ResetSettingsBlock();
+    ResetAll();
     g_keys.service = pc::BiosEnhancedKeyboard() ? pc::KeyService::Enhanced : pc::KeyService::Standard;
     DrawFrame();
     Log log{3, pc::g_video.rows - 3, 3};

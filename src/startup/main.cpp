@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/program_end.h"
 #include "pc/front_end.h"
 #include "pc/machine.h"
-#include "startup/exit.h"
 #include "startup/key_test.h"
 #include "startup/program.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
             startup::RunKeyTest();
         else
             startup::StartProgram(argc, argv);
-    } catch (const startup::ProgramEnd& end) {
+    } catch (const core::ProgramEnd& end) {
         exit_code = end.exit_code;
     }
     pc::StopFrontEnd();

@@ -18,9 +18,7 @@
 // Steps 9 to 21 are InitialiseApplication, which a restart runs again.
 #pragma once
 
-#include <source_location>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace startup {
@@ -28,7 +26,6 @@ namespace startup {
 constexpr char kModuleName[] = "STARTUP";
 
 struct StartupPaths {
-    std::string start_directory;   // drive and directory at start ("C:\WORK", a root "C:\")
     std::string data_file;         // the user's data file
     std::string application_name;  // from the application record
     int mode;                      // 0 standalone, otherwise the generic form
@@ -36,12 +33,9 @@ struct StartupPaths {
 };
 extern StartupPaths g_paths;
 
-// The start directory (empty before step 7).
+// The start directory (empty before step 7), kept by the file utilities
+// (commands::g_start_directory) that search it first.
 const std::string& StartDirectory();
-
-// The records of every subsystem the program relies on, as a freshly loaded program has
-// them: StartProgram begins with it, and tests use it for a fresh key pipeline.
-void ResetProgramRecords();
 
 // The entry: runs the start-up sequence, then the command loop for ever. `arguments`
 // are the command-line arguments after the program's name.
@@ -57,12 +51,5 @@ void Restart();
 
 // The exit handler registered at step 14: back to the start drive and directory.
 void RestoreStartDirectory();
-
-// Shows message n, ": " and the name, waits for acknowledgement, ends the program.
-[[noreturn]] void ReportFatal(int message, std::string_view name);
-
-// Shows "Unexpected error: MODULE, line N", waits for acknowledgement, ends the program.
-[[noreturn]] void ReportInternalError(std::string_view module,
-                                      int line = static_cast<int>(std::source_location::current().line()));
 
 }  // namespace startup

@@ -4,6 +4,7 @@
 
 #include "calc/evaluator.h"
 #include "commands/worksheet_commands.h"
+#include "core/program_end.h"
 #include "dialog/help.h"
 #include "dialog/prompt.h"
 #include "macro/engine.h"
@@ -15,11 +16,38 @@
 #include "sheet/cell_store.h"
 #include "sheet/range_names.h"
 #include "sheet/settings_block.h"
-#include "startup/exit.h"
 #include "startup/movement.h"
 #include "ui/menu.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::FilterKey;
+using core::FilterVerdict;
+using core::FlushTypeAhead;
+using core::FunctionKeyEntry;
+using core::FunctionKeyNumber;
+using core::KeyCode;
+using core::PushKey;
+using core::SetRepeat;
+using core::TakeTypedKey;
+using core::TypeAheadEmpty;
+using core::TypeAheadFull;
+using core::g_key_event;
+using core::g_keys;
+using core::kBreakBeingHandled;
+using core::kBreakFromHook;
+using core::kBreakTyped;
+using core::kFunctionKeyNormal;
+using core::kModeEdit;
+using core::kModeMenu;
+using core::kModePoint;
+using core::kModeReady;
+using core::kWaitAnswer;
+using core::kWaitFunctionKeysOff;
+using core::kWaitTyping;
+namespace key = core::key;
+
 namespace {
 
 constexpr uint16_t kBiosBreakWord = 0xFFFF;
@@ -38,7 +66,7 @@ constexpr int kRingPanelLines = 3;
 
 // The key a mouse event stands for, or 0 when it queues nothing.
 KeyCode MouseKey() {
-    const screen::MouseRecord& m = screen::g_mouse.current;
+    const screen::MouseRecord& m = screen::g_mouse_events.current;
     if (m.button == screen::MouseButtonPressed::kRight) {
         if (g_keys.esc_disabled) {
             screen::Bell();
@@ -323,6 +351,8 @@ FunctionKeyResult ApplyFunctionKeys(KeyCode k, bool typed) {
     macro::StartNamedMacro(entry.macro, macro::g_engine.level + 1);
     return FunctionKeyResult::kConsumed;
 }
+
+bool BreakAllowed() { return g_keys.break_permission && sheet::g_settings.break_off == 0; }
 
 int HandleBreak() {
     if (g_keys.break_flag == kBreakBeingHandled) return 0;

@@ -1,5 +1,7 @@
 #include "ui/resources.h"
 
+#include "core/program_end.h"
+
 namespace ui {
 
 ResourceStatus LoadResources(const files::ApplicationSource&) {
@@ -10,5 +12,7 @@ ResourceStatus LoadResources(const files::ApplicationSource&) {
 void ReleaseResources() {
     // Frees the three blocks and removes the message table.
 }
+
+void RegisterShutdownSteps() { core::SetShutdownStep(core::ShutdownStep::kResources, ReleaseResources); }
 
 }  // namespace ui

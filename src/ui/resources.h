@@ -22,4 +22,7 @@ ResourceStatus LoadResources(const files::ApplicationSource& source);
 // Releases the menu tree, the text pool and the message table. Not built: nothing is held.
 void ReleaseResources();
 
+// Puts ReleaseResources into its shutdown slot (core/program_end.h).
+void RegisterShutdownSteps();
+
 }  // namespace ui

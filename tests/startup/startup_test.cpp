@@ -4,9 +4,11 @@
 
 #include <climits>
 
+#include "core/key_state.h"
+#include "core/notices.h"
 #include "pc/dos_file.h"
 #include "screen/video.h"
-#include "startup/key_state.h"
+#include "startup/reset_all.h"
 #include "startup_fixture.h"
 
 namespace startup_test {
@@ -345,9 +347,9 @@ TEST_F(StartupTest, ApplicationNameStopsAtThePlusSigns) {
 
 int g_report_line = 0;
 void ReportFromHere(std::vector<std::string>) {
-    startup::ResetKeyState();
+    startup::ResetAll();
     g_report_line = __LINE__ + 1;
-    startup::ReportInternalError("TEST");
+    core::ReportInternalError("TEST");
 }
 
 TEST(InternalErrorTest, NamesTheModuleAndTheLine) {

@@ -436,7 +436,7 @@ TEST_F(StoreTest, FewerThanFourSwapBuffersEndsTheProgram) {
 
 TEST_F(StoreTest, SwapFileTakesAnotherNameWhenItsNameWasTakenMeanwhile) {
     Start({.paragraphs = 4 * kPage});
-    ASSERT_EQ(vm::g_settings.swap_file, "T:\\BSC1");
+    ASSERT_EQ(vm::g_startup_settings.swap_file, "T:\\BSC1");
     {
         std::ofstream other(folder_ / "BSC1");
         other << "another program's file";

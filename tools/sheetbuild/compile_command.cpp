@@ -8,10 +8,10 @@
 #include "calc/disassembler.h"
 #include "calc/opcodes.h"
 #include "calc/parser.h"
+#include "core/program_end.h"
 #include "sheet/address.h"
 #include "sheet/range_names.h"
 #include "sheetbuild/commands.h"
-#include "startup/exit.h"
 
 namespace sheetbuild {
 namespace {
@@ -80,7 +80,7 @@ int Run(Arguments args) {
 int CompileCommand(Arguments args) {
     try {
         return Run(args);
-    } catch (const startup::ProgramEnd&) {
+    } catch (const core::ProgramEnd&) {
         // A fatal error of the stores ended the run.
         std::fprintf(stderr, "sheetbuild compile: the worksheet store stopped\n");
         return 1;

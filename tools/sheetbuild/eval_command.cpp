@@ -21,11 +21,11 @@
 #include "calc/parser.h"
 #include "calc/recalc.h"
 #include "calc/value_text.h"
+#include "core/program_end.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheetbuild/commands.h"
-#include "startup/exit.h"
 
 namespace sheetbuild {
 namespace {
@@ -198,7 +198,7 @@ int Run(Arguments args) {
 int EvalCommand(Arguments args) {
     try {
         return Run(args);
-    } catch (const startup::ProgramEnd&) {
+    } catch (const core::ProgramEnd&) {
         std::fprintf(stderr, "sheetbuild eval: the worksheet store stopped\n");
         return 1;
     }
