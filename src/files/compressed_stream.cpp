@@ -1,0 +1,454 @@
+#include "files/compressed_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vm/virtual_store.h"
+
+namespace files {
+namespace {
+
+static_assert(kDictionaryBytes <= vm::kPageBytes);
+static_assert(kLongestString == 3019);
+static_assert((kHashSlots & (kHashSlots - 1)) == 0 && kHashSlots > 2 * kDictionaryCodes);
+static_assert(kWriteBufferBytes % 8 == 0 && kReadBufferBytes % 8 == 0);
+
+// ---- The decoder's dictionary ------------------------------------------------------------
+//
+// One entry per code, four bytes, in the reader's store page:
+//   bits 0-11 the prefix code, 12-19 the last byte, 20-31 the length of the whole string.
+// Literal codes need no entry. A prefix is always a smaller code, so every walk ends at a
+// literal, and the stored length tells where the walk starts writing.
+
+uint32_t PackEntry(int prefix, uint8_t last, int length) {
+    return static_cast<uint32_t>(prefix) | static_cast<uint32_t>(last) << 12 |
+           static_cast<uint32_t>(length) << 20;
+}
+
+uint32_t LoadEntry(const uint8_t* dictionary, int code) {
+    uint32_t e;
+    std::memcpy(&e, dictionary + code * 4, 4);
+    return e;
+}
+
+void StoreEntry(uint8_t* dictionary, int code, uint32_t e) {
+    std::memcpy(dictionary + code * 4, &e, 4);
+}
+
+int EntryLength(uint32_t e) { return static_cast<int>(e >> 20); }
+
+// Writes the `length` bytes of `code`'s string to `target`; returns its first byte.
+uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target) {
+    uint8_t* p = target + length;
+    while (code > 0xFF) {
+        const uint32_t e = LoadEntry(dictionary, code);
+        *--p = static_cast<uint8_t>(e >> 12);
+        code = static_cast<int>(e & 0xFFF);
+    }
+    *--p = static_cast<uint8_t>(code);
+    return static_cast<uint8_t>(code);
+}
+
+uint32_t LoadBigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// ---- Reading codes -----------------------------------------------------------------------
+
+// Keeps the first failure.
+void Fail(StreamReader& r, StreamStatus status, pc::DosError error = pc::DosError::None) {
+    if (r.status != StreamStatus::kOk) return;
+    r.status = status;
+    r.error = error;
+}
+
+// Makes `need` bits readable from `bit`: a file reader drops the groups before the one being
+// read and reads on. False, with the status set, once the input has run out.
+bool Refill(StreamReader& r, int need) {
+    while (r.bit + static_cast<uint64_t>(need) > r.available * 8) {
+        if (r.source != StreamSource::kFile || r.file_ended) {
+            Fail(r, StreamStatus::kTruncated);
+            return false;
+        }
+        const uint64_t keep_from = (r.bit / 64) * kGroupBytes;
+        const uint64_t kept = r.available - keep_from;
+        uint8_t* buffer = r.buffer.get();
+        std::memmove(buffer, buffer + keep_from, kept);
+        r.base += keep_from;
+        r.bit -= keep_from * 8;
+        const uint32_t want = r.buffer_bytes - static_cast<uint32_t>(kept);
+        uint32_t done = 0;
+        const pc::DosError e = pc::DosRead(r.file, buffer + kept, want, done);
+        r.file_read += done;
+        if (e != pc::DosError::None) {
+            Fail(r, StreamStatus::kReadError, e);
+            return false;
+        }
+        if (done < want) r.file_ended = true;
+        // A partial group at the end of the file is input that is missing.
+        r.available = kept + done / kGroupBytes * kGroupBytes;
+        r.input = buffer;
+    }
+    return true;
+}
+
+bool ReadCodeSlowly(StreamReader& r, int width, int& code) {
+    if (!Refill(r, width)) return false;
+    const uint64_t byte = r.bit / 8;
+    uint32_t w = 0;
+    for (uint64_t i = 0; i < 4; ++i) w = w << 8 | (byte + i < r.available ? r.input[byte + i] : 0);
+    code = static_cast<int>((w << (r.bit & 7)) >> (32 - width));
+    r.bit += static_cast<uint64_t>(width);
+    return true;
+}
+
+// The next code, `width` bits from the bit string (at most 19 bits from one byte on).
+inline bool ReadCode(StreamReader& r, int width, int& code) {
+    const uint64_t byte = r.bit / 8;
+    if (byte + 4 <= r.available) {
+        code = static_cast<int>((LoadBigEndian32(r.input + byte) << (r.bit & 7)) >> (32 - width));
+        r.bit += static_cast<uint64_t>(width);
+        return true;
+    }
+    return ReadCodeSlowly(r, width, code);
+}
+
+void ReleaseDictionary(StreamReader& r) {
+    if (r.page < 0) return;
+    vm::Unlock(r.page);
+    vm::ReleasePage(r.page);
+    r.page = -1;
+}
+
+void ResetDecoder(StreamReader& r) {
+    r.next = kFirstEntry;
+    r.limit = kFirstLimit;
+    r.width = kFirstWidth;
+    r.previous = -1;
+    r.previous_length = 0;
+}
+
+StreamStatus Begin(StreamReader& r) {
+    r.status = StreamStatus::kOk;
+    r.error = pc::DosError::None;
+    r.bit = 0;
+    r.base = 0;
+    r.file_read = 0;
+    r.file_ended = false;
+    r.pending_at = r.pending_end = 0;
+    ResetDecoder(r);
+    r.page = vm::AllocateHighPage();
+    vm::Lock(r.page);
+    int code = 0;
+    if (!ReadCode(r, kFirstWidth, code)) return r.status;
+    if (code != kClearCode) Fail(r, StreamStatus::kBadCode);
+    return r.status;
+}
+
+}  // namespace
+
+StreamReader::~StreamReader() {
+    ReleaseDictionary(*this);
+}
+
+StreamStatus StartDecoding(StreamReader& reader, pc::DosHandle file, uint32_t buffer_bytes) {
+    ReleaseDictionary(reader);
+    // Two groups at least: a code may start near the end of one and end in the next.
+    buffer_bytes = std::max<uint32_t>((buffer_bytes + kGroupBytes - 1) / kGroupBytes * kGroupBytes,
+                                      2 * kGroupBytes);
+    if (reader.buffer == nullptr || reader.buffer_bytes != buffer_bytes)
+        reader.buffer = std::make_unique<uint8_t[]>(buffer_bytes);
+    reader.buffer_bytes = buffer_bytes;
+    reader.source = StreamSource::kFile;
+    reader.file = file;
+    reader.input = reader.buffer.get();
+    reader.available = 0;
+    return Begin(reader);
+}
+
+StreamStatus StartDecoding(StreamReader& reader, std::span<const uint8_t> input) {
+    ReleaseDictionary(reader);
+    reader.source = StreamSource::kMemory;
+    reader.file = -1;
+    reader.input = input.data();
+    reader.available = input.size() / kGroupBytes * kGroupBytes;
+    return Begin(reader);
+}
+
+StreamStatus ReadStream(StreamReader& r, void* destination, uint32_t count, uint32_t& done) {
+    done = 0;
+    if (r.status != StreamStatus::kOk) return r.status;
+    if (r.page < 0) return StreamStatus::kEnded;  // never started
+    auto* out = static_cast<uint8_t*>(destination);
+    uint32_t left = count;
+    if (r.pending_at < r.pending_end) {
+        const uint32_t n = std::min<uint32_t>(left, r.pending_end - r.pending_at);
+        std::memcpy(out, r.pending + r.pending_at, n);
+        r.pending_at = static_cast<uint16_t>(r.pending_at + n);
+        out += n;
+        left -= n;
+    }
+    if (left > 0) {
+        uint8_t* dictionary = vm::PageForWriting(r.page);
+        int next = r.next, limit = r.limit, width = r.width;
+        int previous = r.previous, previous_length = r.previous_length;
+        while (left > 0) {
+            int code = 0;
+            if (!ReadCode(r, width, code)) break;
+            if (code == kClearCode) {
+                next = kFirstEntry;
+                limit = kFirstLimit;
+                width = kFirstWidth;
+                previous = -1;
+                continue;
+            }
+            if (code == kEndCode) {
+                Fail(r, StreamStatus::kEnded);
+                break;
+            }
+            if (previous < 0) {  // right after a clear: a literal
+                if (code > 0xFF) {
+                    Fail(r, StreamStatus::kBadCode);
+                    break;
+                }
+                *out++ = static_cast<uint8_t>(code);
+                --left;
+                previous = code;
+                previous_length = 1;
+                continue;
+            }
+            int length;
+            if (code <= 0xFF)
+                length = 1;
+            else if (code < next)
+                length = EntryLength(LoadEntry(dictionary, code));
+            else if (code == next && next < kDictionaryCodes)
+                length = previous_length + 1;  // the entry this code completes
+            else {
+                Fail(r, StreamStatus::kBadCode);
+                break;
+            }
+            uint8_t* target = static_cast<uint32_t>(length) <= left ? out : r.pending;
+            uint8_t first;
+            if (code == next) {
+                first = Expand(dictionary, previous, previous_length, target);
+                target[previous_length] = first;
+            } else {
+                first = Expand(dictionary, code, length, target);
+            }
+            if (next < kDictionaryCodes) {
+                StoreEntry(dictionary, next, PackEntry(previous, first, previous_length + 1));
+                if (++next >= limit && width < kLastWidth) {
+                    ++width;
+                    limit = std::min(limit * 2, kDictionaryCodes);
+                }
+            }
+            previous = code;
+            previous_length = length;
+            if (target == out) {
+                out += length;
+                left -= static_cast<uint32_t>(length);
+            } else {
+                std::memcpy(out, r.pending, left);
+                r.pending_at = static_cast<uint16_t>(left);
+                r.pending_end = static_cast<uint16_t>(length);
+                out += left;
+                left = 0;
+            }
+        }
+        r.next = next;
+        r.limit = limit;
+        r.width = width;
+        r.previous = previous;
+        r.previous_length = previous_length;
+    }
+    done = count - left;
+    return r.status;
+}
+
+StreamStatus ReadStream(StreamReader& reader, void* destination, uint32_t count) {
+    uint32_t done = 0;
+    return ReadStream(reader, destination, count, done);
+}
+
+uint64_t StreamBytesUsed(const StreamReader& reader) {
+    return reader.base + (reader.bit + 63) / 64 * kGroupBytes;
+}
+
+StreamStatus StopDecoding(StreamReader& reader) {
+    ReleaseDictionary(reader);
+    StreamStatus result = StreamStatus::kOk;
+    if (reader.source == StreamSource::kFile) {
+        const uint64_t used = StreamBytesUsed(reader);
+        if (reader.file_read > used) {
+            uint32_t position = 0;
+            const pc::DosError e = pc::DosSeek(
+                reader.file, -static_cast<int32_t>(reader.file_read - used), pc::DosSeekFrom::Current,
+                position);
+            if (e != pc::DosError::None) {
+                reader.error = e;
+                result = StreamStatus::kSeekError;
+            }
+        }
+        reader.file_read = used;
+    }
+    reader.source = StreamSource::kNone;
+    if (reader.status == StreamStatus::kOk) reader.status = StreamStatus::kEnded;
+    return result;
+}
+
+// ---- The encoder -------------------------------------------------------------------------
+
+namespace {
+
+uint32_t Slot(uint32_t key) {
+    constexpr int kSlotBits = 13;
+    static_assert(1 << kSlotBits == kHashSlots);
+    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
+}
+
+void Flush(StreamWriter& w) {
+    if (w.out_fill == 0) return;
+    if (w.status == StreamStatus::kOk) {
+        if (w.sink == StreamSource::kMemory) {
+            w.memory->insert(w.memory->end(), w.out.get(), w.out.get() + w.out_fill);
+        } else {
+            uint32_t done = 0;
+            pc::DosError e = pc::DosWrite(w.file, w.out.get(), w.out_fill, done);
+            if (e == pc::DosError::None && done < w.out_fill) e = pc::DosError::HandleDiskFull;
+            if (e != pc::DosError::None) {
+                w.status = StreamStatus::kWriteError;
+                w.error = e;
+            }
+        }
+    }
+    w.flushed += w.out_fill;
+    w.out_fill = 0;
+}
+
+void PutByte(StreamWriter& w, uint8_t b) {
+    if (w.out_fill == kWriteBufferBytes) Flush(w);
+    w.out[w.out_fill++] = b;
+}
+
+inline void PutCode(StreamWriter& w, int code, int width) {
+    w.bits = w.bits << width | static_cast<uint32_t>(code);
+    w.bit_count += width;
+    if (w.bit_count >= 32) {
+        w.bit_count -= 32;
+        if (w.out_fill + 4 > kWriteBufferBytes) Flush(w);
+        const auto v = static_cast<uint32_t>(w.bits >> w.bit_count);
+        uint8_t* p = w.out.get() + w.out_fill;
+        p[0] = static_cast<uint8_t>(v >> 24);
+        p[1] = static_cast<uint8_t>(v >> 16);
+        p[2] = static_cast<uint8_t>(v >> 8);
+        p[3] = static_cast<uint8_t>(v);
+        w.out_fill += 4;
+    }
+}
+
+void ClearTable(StreamWriter& w) {
+    std::memset(w.table.get(), 0, kHashSlots * sizeof(uint32_t));
+    w.next = kFirstEntry;
+    w.limit = kFirstLimit;
+    w.width = kFirstWidth;
+}
+
+void Begin(StreamWriter& w) {
+    if (w.table == nullptr) w.table = std::make_unique<uint32_t[]>(kHashSlots);
+    if (w.out == nullptr) w.out = std::make_unique<uint8_t[]>(kWriteBufferBytes);
+    w.status = StreamStatus::kOk;
+    w.error = pc::DosError::None;
+    w.prefix = -1;
+    w.bits = 0;
+    w.bit_count = 0;
+    w.out_fill = 0;
+    w.flushed = 0;
+    ClearTable(w);
+    PutCode(w, kClearCode, kFirstWidth);
+}
+
+}  // namespace
+
+void StartEncoding(StreamWriter& writer, pc::DosHandle file) {
+    writer.sink = StreamSource::kFile;
+    writer.file = file;
+    writer.memory = nullptr;
+    Begin(writer);
+}
+
+void StartEncoding(StreamWriter& writer, std::vector<uint8_t>& memory) {
+    writer.sink = StreamSource::kMemory;
+    writer.file = -1;
+    writer.memory = &memory;
+    Begin(writer);
+}
+
+StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
+    if (count == 0 || w.sink == StreamSource::kNone) return w.status;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const uint8_t* const end = p + count;
+    int prefix = w.prefix;
+    if (prefix < 0) prefix = *p++;
+    uint32_t* const table = w.table.get();
+    for (; p < end; ++p) {
+        const uint32_t key = static_cast<uint32_t>(prefix) << 8 | *p;
+        uint32_t slot = Slot(key);
+        uint32_t entry;
+        bool found = false;
+        while ((entry = table[slot]) != 0) {
+            if (entry >> 12 == key) {
+                found = true;
+                break;
+            }
+            slot = (slot + 1) & (kHashSlots - 1);
+        }
+        if (found) {
+            prefix = static_cast<int>(entry & 0xFFF);
+            continue;
+        }
+        if (w.next == kDictionaryCodes) {
+            PutCode(w, prefix, w.width);
+            PutCode(w, kClearCode, w.width);
+            ClearTable(w);
+        } else {
+            table[slot] = key << 12 | static_cast<uint32_t>(w.next);
+            ++w.next;
+            PutCode(w, prefix, w.width);
+            if (w.next > w.limit && w.width < kLastWidth) {
+                ++w.width;
+                w.limit = std::min(w.limit * 2, kDictionaryCodes);
+            }
+        }
+        prefix = *p;
+    }
+    w.prefix = prefix;
+    return w.status;
+}
+
+StreamStatus FinishEncoding(StreamWriter& w, StreamEnd end) {
+    if (w.sink == StreamSource::kNone) return w.status;
+    if (w.prefix >= 0) PutCode(w, w.prefix, w.width);
+    if (end == StreamEnd::kEndCode) PutCode(w, kEndCode, w.width);
+    while (w.bit_count >= 8) {
+        w.bit_count -= 8;
+        PutByte(w, static_cast<uint8_t>(w.bits >> w.bit_count));
+    }
+    if (w.bit_count > 0) PutByte(w, static_cast<uint8_t>(w.bits << (8 - w.bit_count)));
+    w.bit_count = 0;
+    if (const uint64_t in_group = StreamBytesWritten(w) % kGroupBytes; in_group != 0) {
+        for (uint64_t i = in_group; i < kGroupBytes - 1; ++i) PutByte(w, 0x55);
+        PutByte(w, 0xFF);
+    }
+    Flush(w);
+    w.prefix = -1;
+    w.sink = StreamSource::kNone;
+    return w.status;
+}
+
+uint64_t StreamBytesWritten(const StreamWriter& writer) {
+    return writer.flushed + writer.out_fill;
+}
+
+}  // namespace files
