@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calc/code_loader.h"
 #include "calc/functions_table.h"
 #include "calc/opcodes.h"
 #include "calc/recalc.h"
@@ -48,7 +49,6 @@ using core::ReportInternalError;
 using core::g_keys;
 using core::kMessageCantOpen;
 using core::kMessageEnterDataFile;
-using core::kMessageOutOfMemory;
 using core::kMessagePressAnyKey;
 
 StartupPaths g_paths;
@@ -185,11 +185,9 @@ void InitialiseApplication() {
     ProgramFile& f = g_program_file;
     if (!ReopenProgramFile()) ReportFatal(kMessageCantOpen, f.path);
     const files::ApplicationSource source = ApplicationSourceOf();
-    if (ui::LoadResources(source) == ui::ResourceStatus::kOutOfMemory) {  // 9
-        core::ShowMessage(kMessageOutOfMemory);
-        EndProgram();
-    }
-    if (files::LoadApplicationSections(source) != files::LoadStatus::kOk) EndProgram();  // 10
+    if (const files::LoadStatus s = ui::LoadResources(source); !s.ok()) EndAfterLoadFailure(s);  // 9
+    if (const files::LoadStatus s = files::LoadApplicationSections(source); !s.ok())  // 10
+        EndAfterLoadFailure(s);
 
     CloseProgramFile();                                            // 11
     if (sheet::g_settings.application_saving == 0 && !ReopenProgramFile())
@@ -219,6 +217,11 @@ void InitialiseApplication() {
 
 void Restart() {
     ui::ReleaseResources();
+    // The application is loaded into a fresh store, as at start-up.
+    vm::ReleaseAll();
+    calc::ResetChain();
+    sheet::ResetWorksheetState();
+    sheet::InitCellStore();
     InitialiseApplication();
     SetMenuPresentation();
 }

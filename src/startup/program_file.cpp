@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "ui/message_table.h"
 
 namespace startup {
 
@@ -129,12 +130,22 @@ OpenStatus OpenSeparateFile() {
     return OpenStatus::kOk;
 }
 
+// The message table reads from the separate application file, or from the program file
+// while it is open (by name while it is closed).
+void SyncMessageFile() {
+    const ProgramFile& f = g_program_file;
+    ui::g_message_file.separate = !f.resource_switch && f.separate_handle >= 0;
+    ui::g_message_file.handle = ui::g_message_file.separate ? f.separate_handle : f.handle;
+    ui::g_message_file.program_path = f.path;
+}
+
 }  // namespace
 
 void ResetProgramFile() {
     g_program_file = ProgramFile{};
     g_program_file.handle = -1;
     g_program_file.separate_handle = -1;
+    ui::g_message_file = ui::MessageFile{};
 }
 
 OpenStatus OpenProgramFile(bool for_update) {
@@ -198,6 +209,7 @@ OpenStatus OpenProgramFile(bool for_update) {
         Report(kMessageSeekError, f.path);
         return fail();
     }
+    SyncMessageFile();
     return OpenStatus::kOk;
 }
 
@@ -209,17 +221,20 @@ bool ReopenProgramFile() {
         return false;
     }
     f.open_mode = kOpenForReading;
+    SyncMessageFile();
     return true;
 }
 
 void CloseProgramFile() {
     Close(g_program_file.handle);
     g_program_file.open_mode = kClosed;
+    SyncMessageFile();
 }
 
 void CloseProgramFiles() {
     CloseProgramFile();
     Close(g_program_file.separate_handle);
+    SyncMessageFile();
 }
 
 files::ApplicationSource ApplicationSourceOf() {
@@ -231,6 +246,19 @@ files::ApplicationSource ApplicationSourceOf() {
     s.resource_base = f.resource_switch ? f.block_start : 0;
     s.header = f.header;
     return s;
+}
+
+void EndAfterLoadFailure(const files::LoadStatus& status) {
+    const ProgramFile& f = g_program_file;
+    const std::string& name = status.resource_file ? f.separate_name : f.path;
+    switch (status.failure) {
+        case files::LoadFailure::kNone:
+        case files::LoadFailure::kNotValid: core::ShowMessage(kMessageNotValid); break;
+        case files::LoadFailure::kSeekError: Report(kMessageSeekError, name); break;
+        case files::LoadFailure::kReadError: ReportReadFailure(status.error, name); break;
+        case files::LoadFailure::kOutOfMemory: core::ShowMessage(core::kMessageOutOfMemory); break;
+    }
+    EndProgram();
 }
 
 }  // namespace startup

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "files/app_file.h"
+#include "files/app_writer.h"
 #include "pc/dos_file.h"
 
 namespace startup {
 
-constexpr uint32_t kTrailerSignature = 0x1DEBED67;
+constexpr uint32_t kTrailerSignature = files::kTrailerSignature;
 constexpr uint32_t kTrailerBytes = 8;
 // The block starts this many bytes plus the trailer's length before the end.
 constexpr uint32_t kBlockStartBias = 7;
@@ -62,5 +63,10 @@ void CloseProgramFile();
 
 // Where the loaders find the sections.
 files::ApplicationSource ApplicationSourceOf();
+
+// Shows what a failed load of the resource block or the application sections means:
+// "Not a valid input file", "File seek error" with the file's name, the read error's text
+// with the name, or "Out of memory"; waits for acknowledgement, then ends the program.
+[[noreturn]] void EndAfterLoadFailure(const files::LoadStatus& status);
 
 }  // namespace startup
