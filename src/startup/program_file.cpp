@@ -250,7 +250,7 @@ files::ApplicationSource ApplicationSourceOf() {
 
 void EndAfterLoadFailure(const files::LoadStatus& status) {
     const ProgramFile& f = g_program_file;
-    const std::string& name = status.resource_file ? f.separate_name : f.path;
+    const std::string& name = status.resource_file && !f.resource_switch ? f.separate_name : f.path;
     switch (status.failure) {
         case files::LoadFailure::kNone:
         case files::LoadFailure::kNotValid: core::ShowMessage(kMessageNotValid); break;

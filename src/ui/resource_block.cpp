@@ -55,6 +55,11 @@ void LinkRing(std::vector<MenuNode>& nodes, uint32_t first, uint32_t count, bool
 
 bool TextFits(const std::string& text) { return text.find('\0') == std::string::npos; }
 
+// A message text as its 80-byte slot holds it: at most 79 characters.
+std::string_view Slot(const std::string& text) {
+    return std::string_view(text).substr(0, kMessageSlotBytes - 1);
+}
+
 }  // namespace
 
 SectionBuild BuildMenuRecords(std::span<const MenuTreeMenu> menus, MenuSectionContents& out) {
@@ -119,7 +124,7 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
     std::vector<const MessageRecord*> resident, pooled;
     std::vector<bool> seen(32768, false);
     for (const MessageRecord& m : c.messages) {
-        if (m.number < 0 || m.number > 32767 || m.text.size() >= kMessageSlotBytes || !TextFits(m.text))
+        if (m.number < 0 || m.number > 32767 || !TextFits(m.text))
             return SectionBuild::kBadMessage;
         if (m.number != 0) {
             if (seen[m.number]) return SectionBuild::kBadMessage;
@@ -140,7 +145,8 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
     for (const MessageRecord* m : pooled) {
         if (pool.size() > UINT16_MAX) return SectionBuild::kTooLarge;
         pool_offsets.push_back(static_cast<uint32_t>(pool.size()));
-        pool.insert(pool.end(), m->text.begin(), m->text.end());
+        const std::string_view text = Slot(m->text);
+        pool.insert(pool.end(), text.begin(), text.end());
         pool.push_back(0);
     }
     const bool ends_with_fillers = pooled.size() >= 2 && pooled[pooled.size() - 1]->text == kFillerMessage && pooled[pooled.size() - 2]->text == kFillerMessage;
@@ -175,7 +181,8 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
     for (const MessageRecord* m : resident) {
         const size_t at = out.size();
         out.resize(at + kMessageSlotBytes, 0);
-        std::memcpy(out.data() + at, m->text.data(), m->text.size());
+        const std::string_view text = Slot(m->text);
+        std::memcpy(out.data() + at, text.data(), text.size());
     }
     out.insert(out.end(), pool.begin(), pool.end());
     return SectionBuild::kOk;

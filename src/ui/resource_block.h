@@ -36,7 +36,7 @@ constexpr char kFillerMessage[] = "------------- dummy -----------------";
 // A message as the writer takes it.
 struct MessageRecord {
     int number;        // 1 to 32767; 0: an entry no lookup finds
-    std::string text;  // at most 79 characters, no NUL
+    std::string text;  // no NUL; cut to 79 characters, what a message slot holds
     bool resident;
 };
 
@@ -73,7 +73,7 @@ enum class [[nodiscard]] SectionBuild : uint8_t {
     kNoMainMenu,   // no menus, or the first is not "/"
     kTooLarge,     // more nodes or text than 16-bit offsets reach (the heap's limit)
     kBadNode,      // a node whose link is not a node index or whose text lies outside the pool
-    kBadMessage,   // a text longer than 79 characters or holding a NUL, a number outside
+    kBadMessage,   // a text holding a NUL, a number outside
                    // 0-32767, a number twice, or more resident messages than the table holds
 };
 

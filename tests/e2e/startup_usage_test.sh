@@ -9,9 +9,8 @@ source "$(dirname "$0")/lib.sh"
 
 usage='Correct Syntax is: SHEETRUN ProgramName [DataFileName]'
 
-# An application file: the 28-byte header (settings at 28, so everything is in this file)
-# and the trailer: block length 29, signature 0x1DEBED67.
-perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)' >"$work/APP.OVR"
+# A small application file of its own: the block and the trailer.
+"$build/make_test_app" "$work/APP.OVR" || fail "make_test_app failed"
 
 # run KEYS [ARGUMENT ...]: headless, D: is the work folder; the status is in $rc.
 run() {
