@@ -36,7 +36,7 @@ std::string Quoted(std::string_view text) {
     std::string s = "\"";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+        if (c == '"') {
             s += '\\';
             s += ch;
         } else if (c < 32 || c == 127) {
