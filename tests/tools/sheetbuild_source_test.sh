@@ -5,6 +5,7 @@
 set -u
 build=${1:?usage: $0 BUILD_DIR}
 tool="$(cd "$build" && pwd)/sheetbuild"
+doc="$(cd "$(dirname "$0")/../.." && pwd)/docs/sheetbuild.md"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -82,6 +83,21 @@ contains "errors" "$err" "bad.toml: 5 errors"
 
 expect "a file that cannot be read" 1 "$tool" check missing.toml
 contains "a file that cannot be read" "$err" "missing.toml:1:1: error: cannot read the file"
+
+# The worked example of docs/sheetbuild.md reads as the document says, and so do its two
+# mistakes.
+sed -n '/^## A worked example/,$p' "$doc" | sed -n '/^```toml$/,/^```$/p' | sed '1d;$d' > loanplan.toml
+expect "worked example" 0 "$tool" check loanplan.toml
+expected=$(sed -n '/`sheetbuild check loanplan.toml` reports:/,/title      2 lines/p' "$doc" | tail -n +3 | sed 's/^    //')
+[ "$out" = "$expected" ] || fail "worked example: got
+$out
+expected
+$expected"
+sed -i -e 's/@PMT(AMOUNT,RATE\/12,YEARS\*12)/@PMT(AMOUNT,RATE\/12,YEARS*12/' -e 's/+B8-AMOUNT/+B9-AMOUNT/' loanplan.toml
+expect "worked example's mistakes" 1 "$tool" check loanplan.toml
+while IFS= read -r line; do
+    contains "worked example's mistakes" "$err" "$line"
+done < <(sed -n '/^Had the designer written/,$p' "$doc" | grep '^    loanplan.toml:' | sed 's/^    //')
 
 # Usage errors exit with 2.
 expect "check without a source" 2 "$tool" check

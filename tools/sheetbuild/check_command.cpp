@@ -34,7 +34,7 @@ void Summary(const Application& app) {
     std::printf("  functions  %zu\n", app.functions.size());
     int title = 0;
     for (const std::string& line : app.title) title += !line.empty();
-    std::printf("  title      %d lines\n", title);
+    std::printf("  title      %d line%s\n", title, title == 1 ? "" : "s");
 }
 
 }  // namespace
