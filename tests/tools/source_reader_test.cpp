@@ -485,6 +485,7 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[cells]\nlisting = '''\nA1 'x | integers\n'''\n", "5:9: error: integers is a mark of formula cells"},
         {"[cells]\nlisting = '''\nA1   \"caf\xE2\x82\xAC\n'''\n", "5:10: error: the character \"\xE2\x82\xAC\" has no place"},
         {"[cells]\nlisting = \"\"\"\nA1 +\"abc\n\"\"\"\n", "5:4: error: the formula's string has no closing"},
+        {"[[macros]]\nname = 'm'\nat = \"H1\"\nlines = ['{GOTO}\xE2\x82\xAC']\n", "6:17: error: the character"},
         {"[sheet\nlast_row = 5\n", "3:7: error:"},  // the TOML parser's own
         {"[functions]\n\"@SUM\" = 156\n", "4:1: error: \"@SUM\" is a function of the program's own"},
         {"[functions]\n\"@A\" = 156\n\"@B\" = 156\n", "5:8: error: code 156 is taken by @A"},

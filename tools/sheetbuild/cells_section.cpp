@@ -25,9 +25,7 @@ using Kind = CellEntry::Kind;
 constexpr int kMaxLabelLength = 240;  // what the line editor lets a user type
 constexpr int kAttributeEntries = 256;
 
-std::string DefaultPrefix() {
-    return std::string(1, static_cast<char>(sheet::g_state.default_label_prefix & 0xFF));
-}
+char DefaultPrefix() { return static_cast<char>(sheet::g_state.default_label_prefix & 0xFF); }
 
 void MarksOf(Reader& r, CellEntry& e, std::string_view marks, const SourcePos& at) {
     if (const auto err = ParseMarks(marks, e.marks)) {
@@ -40,16 +38,17 @@ void MarksOf(Reader& r, CellEntry& e, std::string_view marks, const SourcePos& a
         r.diag.Error(at, "integers is a mark of formula cells");
 }
 
-// A label's content as typed: its prefix (or the default) and its text in the code page.
-bool LabelContent(Reader& r, std::string_view typed, bool prefixed, const SourcePos& at,
-                  CellEntry& e) {
+// A label's content as typed: its prefix (or `default_prefix`) and its text in the code
+// page.
+bool LabelContent(Reader& r, std::string_view typed, bool prefixed, char default_prefix,
+                  const SourcePos& at, CellEntry& e) {
     SourcePos text_at = at;
     if (prefixed) {
         e.prefix = typed.front();
         typed.remove_prefix(1);
         ++text_at.column;
     } else {
-        e.prefix = DefaultPrefix()[0];
+        e.prefix = default_prefix;
     }
     auto text = ToCodePage(r, typed, text_at);
     if (!text) return false;
@@ -85,7 +84,7 @@ void ReadListing(Reader& r, const toml::node& node) {
         if (!ParseCell(r, l.address, e.pos, e.column, e.row)) continue;
         bool ok = true;
         if (l.content == ListingLine::Content::kLabel) {
-            ok = LabelContent(r, l.text, l.prefixed, e.content, e);
+            ok = LabelContent(r, l.text, l.prefixed, DefaultPrefix(), e.content, e);
         } else if (l.content == ListingLine::Content::kValue) {
             auto token = ToCodePage(r, l.text, e.content);
             ok = token.has_value();
@@ -164,8 +163,7 @@ void ReadMacros(Reader& r, const toml::array& macros) {
             }
             // Macro text is never aligned: an unprefixed line gets the apostrophe.
             const bool prefixed = !s->empty() && sheet::AlignmentOfPrefix(s->front()) >= 0;
-            std::string typed = prefixed ? *s : "'" + *s;
-            if (!LabelContent(r, typed, true, e.content, e)) continue;
+            if (!LabelContent(r, *s, prefixed, '\'', e.content, e)) continue;
             r.cells.push_back(std::move(e));
         }
     }
@@ -389,7 +387,7 @@ void CheckValidations(Reader& r) {
         if (!code_page->empty() && code_page->front() == ':') {
             const std::string range = code_page->substr(1);
             sheet::CellRange cells{};
-            if (!FindDefinedName(r, range) && !ParseRangeText(r, range, at, cells)) continue;
+            if (!FindDefinedName(r, range)) ParseRangeText(r, range, at, cells);
             continue;
         }
         std::vector<uint8_t> code;
@@ -428,7 +426,7 @@ std::vector<sheet::BatchCell> Batch(Reader& r, const std::vector<size_t>& cells,
     return batch;
 }
 
-bool StoreContents(Reader& r, const CellEntry& e, int span) {
+bool StoreContents(const CellEntry& e, int span) {
     if (!sheet::Find(e.column, e.row)) return false;
     if (CompactLabel(e))
         return sheet::StoreLabelAt(sheet::CursorPosition(), e.text, span) == sheet::StoreStatus::kOk;
@@ -445,7 +443,6 @@ bool StoreContents(Reader& r, const CellEntry& e, int span) {
                 return false;
             return sheet::StoreText(sheet::Prefix::kInterpret) == sheet::StoreStatus::kOk;
     }
-    (void)r;
     return false;
 }
 
@@ -493,8 +490,13 @@ void BuildWorksheet(Reader& r) {
     }
     if (r.template_table) {
         bool called = false;
-        for (const CellEntry& e : r.cells)
-            called = called || (e.kind == Kind::kLabel && e.text.find("TEMPLATETABLE") != std::string::npos);
+        for (const CellEntry& e : r.cells) {
+            if (e.kind != Kind::kLabel) continue;
+            std::string upper = e.text;
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            called = called || upper.find("{TEMPLATETABLE") != std::string::npos;
+        }
         if (!called)
             r.diag.Warning(r.templates_pos, "no macro sets the template table: a start-up "
                                             "macro needs {TEMPLATETABLE " + r.template_name + "}");
@@ -509,7 +511,7 @@ void BuildWorksheet(Reader& r) {
     }
     for (size_t k = 0; k < record_entries.size(); ++k) {
         const CellEntry& e = r.cells[record_entries[k]];
-        if (!StoreContents(r, e, batch[k].span)) {
+        if (!StoreContents(e, batch[k].span)) {
             r.diag.Error(e.pos, "the cell " + CellName(e.column, e.row) + " cannot be stored");
             return;
         }

@@ -112,10 +112,10 @@ std::optional<std::string> GetText(Reader& r, const toml::node& node, std::strin
 // "the text is longer than its field: N characters, at most M".
 std::string TooLong(std::string_view what, size_t length, int max_length);
 
-// An address of a worksheet cell within the sheet's extent, or nullopt after an error.
+// An address of a worksheet cell within the sheet's extent; false after an error.
 bool ParseCell(Reader& r, std::string_view text, const SourcePos& pos, int16_t& column,
                int16_t& row);
-// A range (or one address) within the sheet's extent.
+// A range (or one address) within the sheet's extent; false after an error.
 bool ParseRangeText(Reader& r, std::string_view text, const SourcePos& pos,
                     sheet::CellRange& out);
 // A column given by its letters ("A" to "IV").
