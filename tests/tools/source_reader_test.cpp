@@ -46,12 +46,15 @@ TEST_F(SourceTest, SettingsByName) {
         ASSERT_TRUE(Read(WithName(std::string("[settings]\n") + c.line + "\n"))) << c.line << messages;
         EXPECT_EQ(sheet::ReadSettingsNumber(*sheet::FindSettingsField(c.field)), c.value) << c.line;
     }
-    // What the source leaves out keeps the fresh machine's value.
+    // What the source leaves out keeps the fresh machine's value, whatever an earlier
+    // source set.
+    ASSERT_TRUE(Read("[application]\nname = \"t\"\nhelp_file = \"OLD.HLP\"\n"));
     ASSERT_TRUE(Read(WithName("[settings]\ncurrency = \"EUR \"\n")));
     EXPECT_EQ(sheet::SettingsCurrency(), "EUR ");
     EXPECT_EQ(sheet::g_settings.mouse, 100);
     EXPECT_EQ(sheet::g_settings.screen_columns, 80);
     EXPECT_EQ(sheet::SettingsDataExtension(), "WK1");
+    EXPECT_EQ(sheet::SettingsString(sheet::kHelpFileString), "");
 }
 
 TEST_F(SourceTest, ApplicationColoursAndTitle) {

@@ -268,6 +268,7 @@ void ApplyBuilderDefaults() {
     std::copy(none.begin(), none.end(), sheet::g_settings.encryption_key);
     std::copy(none.begin(), none.end(), sheet::g_settings.password);
     calc::ClearAppFunctions();
+    sheet::ResetSettingsStrings();
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
