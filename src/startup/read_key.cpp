@@ -52,11 +52,6 @@ namespace {
 
 constexpr uint16_t kBiosBreakWord = 0xFFFF;
 
-// --- Hooks ------------------------------------------------------------------------------
-
-// The key hook: an extension point that sees every key request. This program has none.
-void KeyHook() {}
-
 // --- Mouse --------------------------------------------------------------------------------
 
 // Control-panel lines a left click turns into "/": the menu bar line of pull-down menus,
@@ -174,7 +169,6 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
         if (InputWaiting()) PollInput();
 
         g_key_event.key = key::kNone;
-        KeyHook();
         bool repeated = false;
         if (g_keys.repeat_count > 0) {
             g_key_event.key = g_keys.repeat_key;
