@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "files/data_file.h"
+#include "screen/video.h"
 #include "support/harness.h"
 #include "startup/application_record.h"
 #include "startup/program.h"
@@ -66,6 +68,20 @@ inline Bytes NameRecord(std::string_view name) {
 
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
 
+// Stand-ins for the loaders that are not built yet: an application whose sections hold
+// nothing loads (the display adjusted as the sections' loader does), and so does its data
+// file. Start-up then goes on to the command loop.
+inline ui::ResourceStatus LoadNoResources(const files::ApplicationSource&) {
+    return ui::ResourceStatus::kOk;
+}
+inline files::LoadStatus LoadEmptySections(const files::ApplicationSource&) {
+    screen::AdjustDisplay();
+    return files::LoadStatus::kOk;
+}
+inline int LoadEmptyDataFile(std::string_view, int, std::string_view) { return files::kDataFileLoaded; }
+inline constexpr startup::ApplicationLoaders kEmptyApplication{LoadNoResources, LoadEmptySections,
+                                                               LoadEmptyDataFile};
+
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,10 +89,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         startup::ResetApplicationRecord();
+        startup::g_loaders = kEmptyApplication;
     }
     void TearDown() override {
         h_.Finish();
         startup::ResetApplicationRecord();
+        startup::ResetLoaders();
         std::filesystem::remove_all(folder_);
     }
 

@@ -269,6 +269,41 @@ TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     EXPECT_EQ(h_.ExitCode(), 0);
 }
 
+// Until the loaders are built, start-up stops at the first of them that is not: it says so,
+// and after the acknowledgement the program ends in order.
+TEST_F(StartupTest, ALoaderNotBuiltEndsStartUpInOrder) {
+    std::filesystem::create_directories(folder_ / "DATA");
+    Write("APP.OVR", Build({}));
+    struct Case {
+        startup::ApplicationLoaders loaders;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{ui::LoadResources, LoadEmptySections, LoadEmptyDataFile}, "Not built: LoadResources"},
+        {{LoadNoResources, files::LoadApplicationSections, LoadEmptyDataFile},
+         "Not built: LoadApplicationSections"},
+        {{LoadNoResources, LoadEmptySections, files::LoadDataFile}, "Not built: LoadDataFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        startup::g_loaders = c.loaders;
+        Start({"D:\\APP", "D:\\DATA\\MINE"});
+        EXPECT_EQ(h_.Row(0), c.shown);
+        EXPECT_EQ(h_.BellCount(), 1);
+        EXPECT_FALSE(h_.Ended()) << "waits for the acknowledgement";
+        h_.Keys("~");
+        ASSERT_TRUE(h_.Ended());
+        EXPECT_EQ(h_.ExitCode(), 0);
+        EXPECT_EQ(pc::DosOpenFileCount(), 0) << "the program file is closed";
+        EXPECT_FALSE(static_cast<bool>(pc::g_vectors.ctrl_break));
+        std::string dir;
+        ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), pc::DosError::None);
+        EXPECT_EQ(std::string(1, static_cast<char>('A' + pc::DosGetCurrentDrive())) + ":\\" + dir,
+                  startup::StartDirectory())
+            << "back in the start directory";
+    }
+}
+
 TEST_F(StartupTest, DataFileNameIsCompletedAndItsDirectoryMadeCurrent) {
     std::filesystem::create_directories(folder_ / "DATA");
     Write("APP.OVR", Build({}));
