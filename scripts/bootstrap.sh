@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 # As root it installs them; otherwise it prints the one command to run and fails.
 set -euo pipefail
-packages=(cmake g++ make ninja-build libgtest-dev libbenchmark-dev tmux)
+packages=(cmake g++ make ninja-build libgtest-dev libbenchmark-dev libtomlplusplus-dev tmux)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -56,6 +56,13 @@ void ReportInternalError(std::string_view module, int line) {
     EndProgram();
 }
 
+void ReportNotBuilt(std::string_view call) {
+    std::string text = "Not built: ";
+    text += call;
+    ShowText(text);
+    EndProgram();
+}
+
 void ReportFailedCheck(std::string_view module, std::string_view condition) {
     std::string text = UnexpectedError();
     text += ": ";

@@ -52,4 +52,8 @@ void AwaitAcknowledgement();
 // program ends.
 [[noreturn]] void ReportFailedCheck(std::string_view module, std::string_view condition);
 
+// A call whose subsystem is not built yet answered so: "Not built: CALL", acknowledged;
+// then the program ends in order.
+[[noreturn]] void ReportNotBuilt(std::string_view call);
+
 }  // namespace core

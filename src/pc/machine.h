@@ -36,7 +36,8 @@ struct MachineConfig {
     bool idle_title = false;                    // SHEETRUN_IDLE_TITLE=1: "idle:N" window title
 };
 
-// The settings in force. LoadConfigFromEnvironment fills them from the host environment.
+// The settings in force (set by ResetMachine). ConfigFromEnvironment builds them from the host
+// environment.
 extern MachineConfig g_config;
 MachineConfig ConfigFromEnvironment();
 

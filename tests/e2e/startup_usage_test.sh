@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up from the outside: the usage text, a missing application file, and a small
-# application file that reaches the command loop; headless, and in tmux when it is there.
+# application file that loads, after which start-up reaches the data-file reader (not built
+# yet), says so and ends in order; headless, and in tmux when it is there.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -35,9 +36,10 @@ run '~~' NOFILE
 [ "$rc" = 0 ] || fail "NOFILE: exit status $rc"
 [ "$(row 1)" = "$usage" ] || fail "NOFILE: the usage text follows, line 1 is '$(row 1)'"
 
-run '{F10}x' 'D:\APP'
+not_built='Not built: LoadDataFile'
+run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
-[ -z "$(row 1)" ] || fail "a valid application shows no message: '$(row 1)'"
+[ "$(row 1)" = "$not_built" ] || fail "a valid application: line 1 is '$(row 1)'"
 
 printf 'not an application' >"$work/BAD.OVR"
 run '~' 'D:\BAD'
@@ -66,10 +68,12 @@ if have_tmux; then
 
     start b "'D:\\APP'"
     wait_idle b 0
-    [ "$(t display -p -t b '#{window_bell_flag}')" = 0 ] || fail "tmux: no bell before a key"
-    t send-keys -t b F10
-    wait_idle b 1
-    [ "$(t display -p -t b '#{window_bell_flag}')" = 1 ] || fail "tmux: F10 rings the bell in the command loop"
+    [ "$(line1 b)" = "$not_built" ] || fail "tmux: a valid application, '$(line1 b)'"
+    [ "$(t display -p -t b '#{window_bell_flag}')" = 1 ] || fail "tmux: the message rings the bell"
+    t send-keys -t b Enter
+    if wait_rc b; then
+        [ "$(cat "$work/rc.b")" = 0 ] || fail "tmux: not built, exit status $(cat "$work/rc.b")"
+    fi
 else
     echo "SKIP: tmux is not installed (terminal part)"
 fi

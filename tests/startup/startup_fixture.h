@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "files/app_writer.h"
+#include "files/data_file.h"
+#include "screen/video.h"
 #include "support/app_maker.h"
 #include "support/harness.h"
 #include "startup/application_record.h"
@@ -28,50 +30,12 @@ inline void Append32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-inline uint32_t Word32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// An application as the writer makes it from a fresh worksheet: the standard messages, a
-// main menu of one item, an empty title. With a separate name, the separate form. Call it
-// while no program runs (it resets the machine).
-inline files::ApplicationImage MakeApplication(const std::string& separate_name = "") {
-    support::TestApplication app;
-    app.options.separate_name = separate_name;
-    files::ApplicationImage image = support::MakeTestApplication(app);
-    EXPECT_FALSE(image.main.empty());
-    return image;
-}
-
-// The combined application's block without its trailer, made once.
-inline Bytes& MinimalBlock() {
-    static Bytes block;
-    return block;
-}
-inline void MakeMinimalBlock() {
-    if (!MinimalBlock().empty()) return;
-    Bytes main = MakeApplication().main;
-    main.resize(main.size() - 8);
-    MinimalBlock() = main;
-}
-inline std::array<uint32_t, 7> MinimalHeader() {
-    std::array<uint32_t, 7> h{};
-    if (MinimalBlock().size() >= 28)
-        for (int i = 0; i < 7; ++i) h[i] = Word32(MinimalBlock().data() + 4 * i);
-    return h;
-}
-inline Bytes MinimalBody() {
-    return MinimalBlock().size() >= 28 ? Bytes(MinimalBlock().begin() + 28, MinimalBlock().end()) : Bytes{};
-}
-
 // A file that carries a block: `prefix`, the 28-byte header, `body`, the trailer. The
-// trailer's length counts the header and body and one byte more, unless given. By default
-// the header and body are the minimal application's.
+// trailer's length counts the header and body and one byte more, unless given.
 struct ProgramFileParts {
     Bytes prefix;
-    std::array<uint32_t, 7> header = MinimalHeader();
-    Bytes body = MinimalBody();
+    std::array<uint32_t, 7> header{28, 40, 0, 50, 60, 70, 80};
+    Bytes body;
     uint32_t signature = 0x1DEBED67;
     std::optional<uint32_t> length;
 };
@@ -99,14 +63,37 @@ inline Bytes SeparateFile(uint32_t settings, uint32_t menu, uint32_t access, boo
 
 // The name record of a separate application file: 16-bit length, the name.
 inline Bytes NameRecord(std::string_view name) {
-    Bytes out(2 + name.size());
-    out[0] = static_cast<uint8_t>(name.size());
-    out[1] = static_cast<uint8_t>(name.size() >> 8);
-    std::copy(name.begin(), name.end(), out.begin() + 2);
+    Bytes out{static_cast<uint8_t>(name.size()), static_cast<uint8_t>(name.size() >> 8)};
+    out.insert(out.end(), name.begin(), name.end());
     return out;
 }
 
+inline uint32_t Word32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// An application as the writer makes it (support/app_maker.h); call it while no program
+// runs (it resets the machine).
+inline files::ApplicationImage MakeApplication(const support::TestApplication& app = {}) {
+    files::ApplicationImage image = support::MakeTestApplication(app);
+    EXPECT_FALSE(image.main.empty());
+    return image;
+}
+
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
+
+// Stand-ins for the loaders that are not built yet: an application whose sections hold
+// nothing loads (the display adjusted as the sections' loader does), and so does its data
+// file. Start-up then goes on to the command loop.
+inline files::LoadStatus LoadNoResources(const files::ApplicationSource&) { return {}; }
+inline files::LoadStatus LoadEmptySections(const files::ApplicationSource&) {
+    screen::AdjustDisplay();
+    return {};
+}
+inline int LoadEmptyDataFile(std::string_view, int, std::string_view) { return files::kDataFileLoaded; }
+inline constexpr startup::ApplicationLoaders kEmptyApplication{LoadNoResources, LoadEmptySections,
+                                                               LoadEmptyDataFile};
 
 class StartupFixture : public ::testing::Test {
 protected:
@@ -115,11 +102,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         startup::ResetApplicationRecord();
-        MakeMinimalBlock();
+        startup::g_loaders = kEmptyApplication;
     }
     void TearDown() override {
         h_.Finish();
         startup::ResetApplicationRecord();
+        startup::ResetLoaders();
         std::filesystem::remove_all(folder_);
     }
 

@@ -107,24 +107,25 @@ TEST_F(StartupTest, BlockStartsTrailerLengthPlusSevenBeforeTheEnd) {
         SCOPED_TRACE(testing::Message() << c.prefix << " + " << c.body);
         ProgramFileParts parts;
         parts.prefix.assign(c.prefix, 0xFF);
-        parts.body.insert(parts.body.end(), c.body, 0xFF);  // after the sections, before the trailer
+        parts.body.assign(c.body, 0xFF);
+        parts.header = {11, 22, 33, 44, 55, 66, 77};
         const Bytes file = Build(parts);
-        const uint32_t length = static_cast<uint32_t>(28 + parts.body.size() + 1);
+        const uint32_t length = static_cast<uint32_t>(28 + c.body + 1);
         Write("APP.OVR", file);
         Start({"D:\\APP"});
         EXPECT_EQ(h_.Row(0), "") << "no message: the command loop waits";
         EXPECT_EQ(startup::g_program_file.block_start, file.size() - length - 7);
         EXPECT_EQ(startup::g_program_file.block_start, c.prefix);
         const files::AppFileHeader& hd = startup::g_program_file.header;
-        EXPECT_EQ(hd.settings_offset, parts.header[0]);
-        EXPECT_EQ(hd.function_offset, parts.header[6]);
+        EXPECT_EQ(hd.settings_offset, 11u);
+        EXPECT_EQ(hd.function_offset, 77u);
         EXPECT_TRUE(startup::g_program_file.resource_switch);
     }
 }
 
 TEST_F(StartupTest, TrailerLengthBeyondTheFileIsASeekError) {
     ProgramFileParts parts;
-    parts.length = static_cast<uint32_t>(Build(parts).size());  // the block would start before the file
+    parts.length = 1000;
     Write("APP.OVR", Build(parts));
     Start({"D:\\APP"});
     EXPECT_EQ(h_.Row(0), "File seek error: D:\\APP.OVR");
@@ -148,23 +149,18 @@ TEST_F(StartupTest, SectionOffsetsUpToOneBillion) {
         const char* what;
         int field;
         uint32_t value;
-        std::string shown;  // empty: no message, the command loop waits
+        bool valid;
     };
-    // An offset the header check lets through is used: a section at 1,000,000,000 lies past
-    // the end of the file, a menu section at 4 GB cannot be reached, and the add-in function
-    // table is not read when it lies behind the compiled code.
-    const std::string past_the_end = "Unexpected end of file: D:\\APP.OVR";
-    const std::string unreachable = "File seek error: D:\\APP.OVR";
     const Case cases[] = {
-        {"settings at the limit", 0, 1'000'000'000, past_the_end},
-        {"settings past it", 0, 1'000'000'001, "Not a valid input file"},
-        {"code past it", 3, 1'000'000'001, "Not a valid input file"},
-        {"title past it", 4, 1'000'000'001, "Not a valid input file"},
-        {"state at the limit", 5, 1'000'000'000, past_the_end},
-        {"state past it", 5, 1'000'000'001, "Not a valid input file"},
-        {"state far past it", 5, 0xFFFFFFFF, "Not a valid input file"},
-        {"menu is not checked", 1, 0xFFFFFFFF, unreachable},
-        {"function is not checked", 6, 0xFFFFFFFF, ""},
+        {"settings at the limit", 0, 1'000'000'000, true},
+        {"settings past it", 0, 1'000'000'001, false},
+        {"code past it", 3, 1'000'000'001, false},
+        {"title past it", 4, 1'000'000'001, false},
+        {"state at the limit", 5, 1'000'000'000, true},
+        {"state past it", 5, 1'000'000'001, false},
+        {"state far past it", 5, 0xFFFFFFFF, false},
+        {"menu is not checked", 1, 0xFFFFFFFF, true},
+        {"function is not checked", 6, 0xFFFFFFFF, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,13 +168,13 @@ TEST_F(StartupTest, SectionOffsetsUpToOneBillion) {
         parts.header[c.field] = c.value;
         Write("APP.OVR", Build(parts));
         Start({"D:\\APP"});
-        EXPECT_EQ(h_.Row(0), c.shown);
-        if (c.shown.empty()) {
+        if (c.valid) {
+            EXPECT_EQ(h_.Row(0), "");
             EXPECT_FALSE(h_.Ended());
         } else {
+            EXPECT_EQ(h_.Row(0), "Not a valid input file");
             h_.Keys("~");
             EXPECT_TRUE(h_.Ended());
-            EXPECT_EQ(h_.ExitCode(), 0);
         }
     }
 }
@@ -197,22 +193,22 @@ TEST_F(StartupTest, SeparateApplicationFileSuppliesTheFirstThreeFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const files::ApplicationImage image = MakeApplication(c.recorded);
         std::filesystem::create_directories(folder_ / "LIB");
-        Write(c.file, image.separate);
+        Write(c.file, SeparateFile(0x1234, 0x5678, 0x9ABC));
         path_ = c.path;
-        Write("APP.OVR", image.main);
-        const uint8_t* block = image.main.data();
-        ASSERT_EQ(Word32(block), 0u) << "the block's own settings offset";
+        ProgramFileParts parts;
+        parts.header = {0, 28, 0, 100, 200, 300, 400};
+        parts.body = NameRecord(c.recorded);
+        Write("APP.OVR", Build(parts));
         Start({"D:\\APP"});
         EXPECT_EQ(h_.Row(0), "");
         const startup::ProgramFile& f = startup::g_program_file;
         EXPECT_FALSE(f.resource_switch);
         EXPECT_GE(f.separate_handle, 0);
-        EXPECT_EQ(f.header.settings_offset, Word32(image.separate.data()));
-        EXPECT_EQ(f.header.menu_offset, Word32(image.separate.data() + 4));
-        EXPECT_EQ(f.header.menu_access_offset, Word32(image.separate.data() + 8));
-        EXPECT_EQ(f.header.code_offset, Word32(block + 12)) << "the rest stays the program file's";
+        EXPECT_EQ(f.header.settings_offset, 0x1234u);
+        EXPECT_EQ(f.header.menu_offset, 0x5678u);
+        EXPECT_EQ(f.header.menu_access_offset, 0x9ABCu);
+        EXPECT_EQ(f.header.code_offset, 100u) << "the rest stays the program file's";
         const files::ApplicationSource source = startup::ApplicationSourceOf();
         EXPECT_EQ(source.resource_file, f.separate_handle);
         EXPECT_EQ(source.resource_base, 0u);
@@ -271,6 +267,41 @@ TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     EXPECT_EQ(h_.BellCount(), 1);
     h_.Finish();
     EXPECT_EQ(h_.ExitCode(), 0);
+}
+
+// A loader that stops start-up (a block whose sections are cut off, or a loader not built
+// yet) says why, and after the acknowledgement the program ends in order.
+TEST_F(StartupTest, ALoaderThatStopsEndsStartUpInOrder) {
+    std::filesystem::create_directories(folder_ / "DATA");
+    Write("APP.OVR", Build({}));
+    struct Case {
+        startup::ApplicationLoaders loaders;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{ui::LoadResources, LoadEmptySections, LoadEmptyDataFile}, "Unexpected end of file: D:\\APP.OVR"},
+        {{LoadNoResources, files::LoadApplicationSections, LoadEmptyDataFile},
+         "Unexpected end of file: D:\\APP.OVR"},
+        {{LoadNoResources, LoadEmptySections, files::LoadDataFile}, "Not built: LoadDataFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        startup::g_loaders = c.loaders;
+        Start({"D:\\APP", "D:\\DATA\\MINE"});
+        EXPECT_EQ(h_.Row(0), c.shown);
+        EXPECT_EQ(h_.BellCount(), 1);
+        EXPECT_FALSE(h_.Ended()) << "waits for the acknowledgement";
+        h_.Keys("~");
+        ASSERT_TRUE(h_.Ended());
+        EXPECT_EQ(h_.ExitCode(), 0);
+        EXPECT_EQ(pc::DosOpenFileCount(), 0) << "the program file is closed";
+        EXPECT_FALSE(static_cast<bool>(pc::g_vectors.ctrl_break));
+        std::string dir;
+        ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), pc::DosError::None);
+        EXPECT_EQ(std::string(1, static_cast<char>('A' + pc::DosGetCurrentDrive())) + ":\\" + dir,
+                  startup::StartDirectory())
+            << "back in the start directory";
+    }
 }
 
 TEST_F(StartupTest, DataFileNameIsCompletedAndItsDirectoryMadeCurrent) {

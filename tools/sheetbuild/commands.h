@@ -18,6 +18,12 @@ int CompileCommand(Arguments args);
 // a small sheet, recalculates it and prints the expression's value.
 int EvalCommand(Arguments args);
 
+// check SOURCE: reads an application source; prints its errors, or a summary.
+int CheckCommand(Arguments args);
+
+// new NAME [-o FILE]: writes a small starting source.
+int NewCommand(Arguments args);
+
 // Tells on stderr why `text` did not compile and how far the parser got, with a caret
 // under the first character it did not accept: "sheetbuild COMMAND: reason; N of M
 // characters accepted".

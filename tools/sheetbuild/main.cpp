@@ -14,11 +14,14 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"check", sheetbuild::CheckCommand,
+     "check SOURCE   read an application source: its errors, or what it holds"},
     {"compile", sheetbuild::CompileCommand,
      "compile [--hex] [--name NAME=RANGE ...] EXPRESSION   print the expression's code"},
     {"eval", sheetbuild::EvalCommand,
      "eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION   "
      "print its value"},
+    {"new", sheetbuild::NewCommand, "new NAME [-o FILE]   write a small starting source"},
 };
 
 int Usage() {
