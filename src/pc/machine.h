@@ -29,6 +29,8 @@ struct MachineConfig {
     bool bell = true;                           // SHEETRUN_BELL=0 silences the terminal bell
     std::vector<std::pair<char, std::string>> drives;  // SHEETRUN_DRIVES="D=/tmp/x;E=/srv"
     std::string dos_path;                       // SHEETRUN_PATH: the program's PATH, DOS form
+    std::string host_directory;                 // where the DOS current directory starts
+                                                // (empty: the process's current directory)
     std::string keys;                           // SHEETRUN_KEYS: headless key script
     std::string keys_file;                      // SHEETRUN_KEYS_FILE: key script from a file
     std::string screen_file;                    // SHEETRUN_SCREEN: screen dump at exit

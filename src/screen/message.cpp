@@ -75,4 +75,6 @@ void ShowMessage(std::string_view text) {
 
 void ShowMessageNumber(int n) { ShowMessage(ui::Message(n)); }
 
+int MessageLineWidth() { return UsableWidth(); }
+
 }  // namespace screen

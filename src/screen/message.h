@@ -16,4 +16,7 @@ void ShowMessage(std::string_view text);
 // Shows message number n the same way.
 void ShowMessageNumber(int n);
 
+// The characters a message line holds: the usable-width setting, else the screen's width.
+int MessageLineWidth();
+
 }  // namespace screen

@@ -31,6 +31,7 @@
 #include "startup/command_loop.h"
 #include "startup/exit.h"
 #include "startup/key_state.h"
+#include "startup/message_line.h"
 #include "startup/message_numbers.h"
 #include "startup/program_file.h"
 #include "startup/read_key.h"
@@ -239,10 +240,7 @@ void RestoreStartDirectory() {
 }
 
 void ReportFatal(int message, std::string_view name) {
-    std::string text = ui::Message(message);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
+    ShowNamedMessage(ui::Message(message) + ": ", name);
     EndProgram();
 }
 

@@ -7,6 +7,7 @@
 #include "commands/file_utils.h"
 #include "screen/message.h"
 #include "startup/exit.h"
+#include "startup/message_line.h"
 #include "startup/message_numbers.h"
 #include "ui/messages.h"
 
@@ -25,26 +26,15 @@ uint32_t Word32(const uint8_t* p) {
 }
 
 // "message: name"
-void Report(int message, std::string_view name) {
-    std::string text = ui::Message(message);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
-}
+void Report(int message, std::string_view name) { ShowNamedMessage(ui::Message(message) + ": ", name); }
 
 // "Found Improper Version of " runs straight into the name.
-void ReportImproperVersion(std::string_view name) {
-    std::string text = ui::Message(kMessageImproperVersion);
-    text += name;
-    screen::ShowMessage(text);
-}
+void ReportImproperVersion(std::string_view name) { ShowNamedMessage(ui::Message(kMessageImproperVersion), name); }
 
 // The standard error text of a failed read (or of a short one).
 void ReportReadFailure(pc::DosError error, std::string_view name) {
     std::string text = error == pc::DosError::None ? commands::kShortReadText : commands::DosErrorText(error);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
+    ShowNamedMessage(text + ": ", name);
 }
 
 // Reads exactly `count` bytes; reports and fails otherwise.
