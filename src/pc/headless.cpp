@@ -28,6 +28,13 @@ void HeadlessFrontEnd::Shutdown() {
     if (!g_config.screen_file.empty()) WriteScreenDump(g_config.screen_file, g_config.screen_attributes);
 }
 
+void HeadlessFrontEnd::Message(std::string_view text) {
+    std::string line = "sheetrun: ";
+    for (const char c : text) line += Cp437ToUtf8(static_cast<uint8_t>(c));
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
 std::string ScreenDumpText(const VideoMemory& video, bool attributes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const int rows = video.rows < 1 ? 1 : (video.rows > kMaxScreenRows ? kMaxScreenRows : video.rows);

@@ -132,6 +132,10 @@ DosDateTime GetDosDateTime() {
 void SetFrontEnd(FrontEnd* front_end) { g_front_end = front_end; }
 FrontEnd* CurrentFrontEnd() { return g_front_end; }
 
+void NoteMessage(std::string_view text) {
+    if (g_front_end != nullptr) g_front_end->Message(text);
+}
+
 bool WaitForInput(int timeout_ms) {
     if (g_front_end == nullptr) return false;
     g_front_end->Present();

@@ -86,10 +86,16 @@ public:
     virtual void Tone(int frequency, int milliseconds) = 0;
     // The program is ending: restore the terminal, write the screen dump.
     virtual void Shutdown() = 0;
+    // The program shows a message (code page text) and waits for it to be acknowledged.
+    // The headless front end logs it; the others show the screen.
+    virtual void Message(std::string_view) {}
 };
 
 void SetFrontEnd(FrontEnd* front_end);
 FrontEnd* CurrentFrontEnd();
+
+// Hands a message the program shows to the front end (FrontEnd::Message), if there is one.
+void NoteMessage(std::string_view text);
 
 // Presents the screen, then waits for input through the front end. Without a front end
 // there is no input: returns false at once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "macro/engine.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
@@ -49,6 +50,7 @@ void ShowMessage(std::string_view text) {
     if (!g_display.set_up) ClearScreen();
     if (macro::TakesError()) return;
     if (!g_display.suspended) WriteLine(text);
+    pc::NoteMessage(text);
     startup::FlushTypeAhead();
     for (bool waiting = true; waiting;) {
         Bell();
