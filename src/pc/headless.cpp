@@ -7,6 +7,11 @@
 #include "pc/key_script.h"
 
 namespace pc {
+namespace {
+
+bool g_dump_failed = false;
+
+}  // namespace
 
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<InputEvent> script) : script_(std::move(script)) {}
 
@@ -72,9 +77,13 @@ bool WriteScreenDump(const std::string& path, bool attributes) {
     file.close();
     if (!file) {
         std::fprintf(stderr, "sheetrun: cannot write the screen to %s\n", path.c_str());
+        g_dump_failed = true;
         return false;
     }
     return true;
 }
+
+bool ScreenDumpFailed() { return g_dump_failed; }
+void ResetScreenDumpFailure() { g_dump_failed = false; }
 
 }  // namespace pc

@@ -49,4 +49,8 @@ std::string ScreenDumpText(const VideoMemory& video, bool attributes);
 // standard error) when the file cannot be written.
 bool WriteScreenDump(const std::string& path, bool attributes);
 
+// Whether a screen dump failed since the machine was reset (the run then fails as well).
+bool ScreenDumpFailed();
+void ResetScreenDumpFailure();
+
 }  // namespace pc

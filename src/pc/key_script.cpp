@@ -180,7 +180,18 @@ private:
         if (script_.status != ScriptStatus::Ok) return;
         script_.status = status;
         script_.error_offset = offset;
-        script_.error = std::move(what) + " at offset " + std::to_string(offset);
+        script_.error_line = 1;
+        script_.error_column = 1;
+        for (size_t i = 0; i < offset && i < text_.size(); ++i) {
+            const auto b = static_cast<uint8_t>(text_[i]);
+            if (b == '\n' || (b == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
+                ++script_.error_line;
+                script_.error_column = 1;
+            } else if (b != '\r' && (b & 0xC0) != 0x80) {
+                ++script_.error_column;  // UTF-8 continuation bytes belong to the character before
+            }
+        }
+        script_.error = std::move(what);
         script_.events.clear();
     }
 

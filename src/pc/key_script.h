@@ -46,6 +46,8 @@ enum class ScriptStatus : uint8_t {
 struct KeyScript {
     ScriptStatus status = ScriptStatus::Ok;
     size_t error_offset = 0;          // byte offset of the fault in the text
+    int error_line = 0;               // where it is, from 1: a line break is LF, CR LF or CR
+    int error_column = 0;             // characters (not bytes) from the line's start, from 1
     std::string error;                // what is wrong, for a message to the user
     std::vector<InputEvent> events;   // in order; a click is a press and a release
 };

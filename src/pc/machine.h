@@ -38,9 +38,21 @@ struct MachineConfig {
     bool idle_title = false;                    // SHEETRUN_IDLE_TITLE=1: "idle:N" window title
 };
 
-// The settings in force. LoadConfigFromEnvironment fills them from the host environment.
+// The settings in force.
 extern MachineConfig g_config;
-MachineConfig ConfigFromEnvironment();
+
+// What the SHEETRUN_* variables asked for that the machine cannot take.
+struct ConfigReport {
+    // Values that are not accepted, each naming the variable, its value and what it takes
+    // ("SHEETRUN_ROWS=30 is not accepted: 25, 43 or 50"): the run must not start.
+    std::vector<std::string> errors;
+    // Values taken with a fallback, each saying so (more EMS pages than the manager counts,
+    // rows the adapter cannot show).
+    std::vector<std::string> notes;
+};
+
+// The settings from the host environment; an unset or empty variable keeps its default.
+MachineConfig ConfigFromEnvironment(ConfigReport& report);
 
 // Resets every emulated service to a fresh machine with the given settings: video memory,
 // keyboard, mouse, speaker log, DOS files and drives, memory arena, EMS, vectors, clock.

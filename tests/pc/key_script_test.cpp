@@ -129,5 +129,29 @@ TEST(KeyScript, Errors) {
     }
 }
 
+TEST(KeyScript, FaultsArePlacedByLineAndColumn) {
+    struct Case {
+        const char* script;
+        int line;
+        int column;
+        const char* error;
+    } cases[] = {
+        {"ab{NOSUCH}", 1, 3, "no key {NOSUCH}"},
+        {"ab\ncd{F13}", 2, 3, "no key {F13}"},
+        {"ab\r\n\r\nx}", 3, 2, "\"}\" outside braces"},               // CR LF is one break
+        {"a\rb\r{DOWN x}", 3, 1, "a repeat count must be a number from 0 to 32000"},  // so is CR
+        {"\xC3\xA9\xC3\xA9{CLICK 80 0}", 1, 3, "{CLICK column row} needs a screen cell"},  // characters, not bytes
+        {"\n\n  x{DOWN", 3, 4, "\"{\" without \"}\""},
+        {"ok\n\xE2\x82\xAC", 2, 1, "no such character in the code page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const KeyScript s = ParseKeyScript(c.script);
+        EXPECT_EQ(s.error_line, c.line);
+        EXPECT_EQ(s.error_column, c.column);
+        EXPECT_EQ(s.error, c.error);
+    }
+}
+
 }  // namespace
 }  // namespace pc
