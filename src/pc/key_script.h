@@ -54,6 +54,12 @@ struct KeyScript {
 
 KeyScript ParseKeyScript(std::string_view text);
 
+// The key-script text that types this BIOS key: the character itself ("a", "é", "{{}"), "~"
+// for Enter, or a name in braces ("{DOWN}", "{SHIFT-TAB}", "{CTRL-C}", "{ALT-F1}", "{BREAK}").
+// A key that is also a plain character or an unmodified key reads as that. Empty when no
+// text types it.
+std::string KeyNotation(BiosKey key);
+
 // The number of events from `from` on that form one step: a key (or Ctrl+Break, or a lock
 // toggle), or a mouse action up to and including the release of its buttons. Front ends
 // deliver one step each time the program waits for input.

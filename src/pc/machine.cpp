@@ -17,6 +17,7 @@
 #include "pc/dos_file.h"
 #include "pc/dos_memory.h"
 #include "pc/ems.h"
+#include "pc/front_end_keys.h"
 #include "pc/headless.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
@@ -262,6 +263,7 @@ void ResetMachine(const MachineConfig& config) {
     ResetSpeaker();
     ResetDosFiles();
     ResetScreenDumpFailure();
+    SetInputObserver(nullptr);
 }
 
 std::optional<std::string> GetEnvironment(std::string_view name) {

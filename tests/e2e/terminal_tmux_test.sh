@@ -67,6 +67,13 @@ wait_idle a 15
 wait_text a "KeyCode 534"
 [ "$(screen a | sed -n 1p)" = "╔$(printf '═%.0s' $(seq 78))╗" ] || fail "full repaint after the resize"
 [ "$(codes a)" = "459 430 9 415 27 130 415 471 473 483 534 486 463 " ] || fail "F5 after the resize: $(codes a)"
+screen a | grep -qF 'KeyCode 459  {F1}' || fail "a key's line names it"
+
+# The keys that stand for Scroll Lock and Ctrl+Break show lines of their own.
+t send-keys -t a 'C-]' 'C-\'
+wait_idle a 17
+screen a | grep -qF 'Scroll Lock, now on  {SCROLLLOCK}' || fail "Ctrl+] is Scroll Lock"
+screen a | grep -qF 'Ctrl+Break (the BIOS break, no key)  {CTRL-BREAK}' || fail "Ctrl+\\ is Ctrl+Break"
 
 t send-keys -t a C-c
 if wait_rc a; then
