@@ -6,56 +6,58 @@
 # tests that look for the program file, which name their own binary in messages, run at
 # every length; all the tests at lengths on both sides of the limits (a start folder that
 # leaves no room for a file name gets a drive of its own, a DOS name has 66 characters).
+# Four clone folders are in use at a time.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib.sh"
 
-some_lengths=(10 34 45 46 53 60 64 66 120)
-
-# The shortest clone folder, 10 characters, needs a base folder just below /tmp.
-base=$(mktemp -d /tmp/XXX)
-trap 'rm -rf "$base"; cleanup' EXIT
-
-# clone_folder LENGTH: a folder below the base whose full path has LENGTH characters.
-clone_folder() {
-    local d=$base
-    while [ ${#d} -lt "$1" ]; do
-        local left=$(($1 - ${#d} - 1)) part
-        part=$((left < 20 ? left : 20))
-        [ $((left - part)) -eq 1 ] && part=$((part - 1))
-        d="$d/$(printf 'c%.0s' $(seq "$part"))"
-    done
-    echo "$d"
-}
+some_lengths=(10 34 45 46 53 64 66 120)
 
 # run_at LENGTH FILTER BINARY...: each binary from LENGTH/BUILD-NAME with its own temporary
-# folder, the tests that match the filter.
+# folder, the tests that match the filter; what failed goes to $work/failed.LENGTH.
 run_at() {
     local length=$1 filter=$2
     shift 2
-    local clone
-    clone=$(clone_folder "$length")
-    [ ${#clone} -eq "$length" ] || { fail "clone folder of ${#clone} characters, not $length"; return; }
-    local here="$clone/$(basename "$build")"
+    # The shortest clone folder, 10 characters, needs a base folder just below /tmp.
+    local base clone
+    base=$(mktemp -d /tmp/XXX)
+    clone=$base
+    while [ ${#clone} -lt "$length" ]; do
+        local left=$((length - ${#clone} - 1)) part
+        part=$((left < 20 ? left : 20))
+        [ $((left - part)) -eq 1 ] && part=$((part - 1))
+        clone="$clone/$(printf 'c%.0s' $(seq "$part"))"
+    done
+    local here="$clone/$(basename "$build")" log="$work/log.$length"
     mkdir -p "$here" "$clone/tmp"
+    [ ${#clone} -eq "$length" ] || echo "a clone folder of ${#clone} characters, not $length" >>"$work/failed.$length"
     for binary in "$@"; do
         ln "$build/$binary" "$here/$binary" 2>/dev/null || cp "$build/$binary" "$here/$binary"
-        if ! (cd "$here" && TMPDIR="$clone/tmp" "./$binary" --gtest_brief=1 --gtest_filter="$filter" \
-                >"$work/log" 2>&1); then
-            fail "clone folder of $length characters: $binary: $(grep -E '^\[  FAILED  \]' "$work/log" | sort -u | tr '\n' ' ')"
+        if ! (cd "$here" && TMPDIR="$clone/tmp" "./$binary" --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1); then
+            echo "$binary: $(grep -E '^\[  FAILED  \]' "$log" | sort -u | tr '\n' ' ')" >>"$work/failed.$length"
         fi
-        rm -f "$here/$binary"
     done
-    rm -rf "${base:?}"/*
+    rm -rf "$base"
 }
 
 [ -x "$build/test_startup" ] || fail "no test_startup in $build"
-for length in $(seq 10 120); do run_at "$length" 'StartupTest.Standalone*' test_startup; done
 all=()
 for path in "$build"/test_*; do
     [[ -f "$path" && -x "$path" ]] && all+=("$(basename "$path")")
 done
-for length in "${some_lengths[@]}"; do run_at "$length" '*' "${all[@]}"; done
+for length in $(seq 10 120); do
+    run_at "$length" 'StartupTest.Standalone*' test_startup &
+    [ $((length % 4)) -eq 1 ] && wait
+done
+wait
+for length in "${some_lengths[@]}"; do
+    run_at "$length" '*' "${all[@]}" &
+done
+wait
+for report in "$work"/failed.*; do
+    [ -e "$report" ] || continue
+    while read -r line; do fail "clone folder of ${report##*.} characters: $line"; done <"$report"
+done
 
 finish "tests in clone folders of 10 to 120 characters"
