@@ -67,8 +67,8 @@ struct Log {
     }
 };
 
-// The key's name in the key-script notation, shown in the code page as the screen shows
-// everything: a character the code page lacks (none do) would be dropped.
+// The key's name in the key-script notation, turned back into the code page for the
+// screen (the notation's characters all come from it).
 std::string KeyName(pc::BiosKey key) {
     std::string text = pc::KeyNotation(key);
     if (text.empty()) return "(no key name)";
