@@ -30,7 +30,8 @@ ParseStatus ParseArguments(const CommandSpec& spec, Arguments args, ParsedArgume
     bool have_expression = false;
     const auto take_expression = [&](std::string_view text) {
         if (have_expression) {
-            CommandLineError(spec, "one EXPRESSION only, and \"" + std::string(text) + "\" is a second one");
+            CommandLineError(
+                spec, "one EXPRESSION only, and \"" + std::string(text) + "\" is a second one");
             return false;
         }
         out.expression = text;

@@ -18,15 +18,15 @@ namespace sheetbuild {
 using Arguments = std::span<char* const>;
 
 struct Option {
-    const char* name;      // "--hex"
-    const char* value;     // what follows it ("NAME=RANGE"); nullptr for a switch
-    bool repeats;          // may be given more than once
-    const char* help;      // one line
+    const char* name;   // "--hex"
+    const char* value;  // what follows it ("NAME=RANGE"); nullptr for a switch
+    bool repeats;       // may be given more than once
+    const char* help;   // one line
 };
 
 struct CommandSpec {
-    const char* name;                // "compile"
-    const char* summary;             // what it does, one line
+    const char* name;     // "compile"
+    const char* summary;  // what it does, one line
     std::span<const Option> options;
 };
 
