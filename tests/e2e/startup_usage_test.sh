@@ -58,7 +58,7 @@ done <<'CASES'
 ||sheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~~|NOFILE|sheetrun: File not found: NOFILE.OVR\nsheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~|D:\BAD|sheetrun: Found Improper Version of D:\\BAD.OVR
-~|D:\APP|sheetrun: Not built: LoadResources
+~|D:\APP|sheetrun: Not built: LoadDataFile
 CASES
 
 # --- in a terminal: each message while it waits, and the bell ------------------------------
