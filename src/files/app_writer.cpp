@@ -51,6 +51,27 @@ bool WritesLabel(int column) {
     return !InScratchColumns(column) && !sheet::IsCodeColumn(column) && column != sheet::kLastCodeColumn + 1;
 }
 
+constexpr int kScratchRow = 99;  // (536, 99): a formula compiled outside the sheet
+
+// The file keeps the texts of fixed labels only. The tables of the internal columns (range
+// names, named graphs, pick lists, the link list) are text cells in the store; they are
+// written as fixed labels (no attribute index, left-aligned), so that the application keeps
+// them. Text cells of the worksheet hold values, which the data file brings.
+bool WritesAsLabel(int column, const sheet::CellRecord& rec) {
+    if (rec.IsCompactLabel()) return true;
+    const bool internal = column == 0 || column > sheet::kLastSheetColumn;
+    return internal && rec.Kind() == sheet::CellFlags::kText && WritesLabel(column) &&
+           !(column == sheet::kScratchColumn && rec.row == kScratchRow);
+}
+
+uint16_t SavedFlags(int column, const sheet::CellRecord& rec) {
+    uint16_t flags = rec.flags & static_cast<uint16_t>(~sheet::CellFlags::kTransient);
+    if (!rec.IsCompactLabel() && WritesAsLabel(column, rec))
+        flags = static_cast<uint16_t>((flags & ~(sheet::CellFlags::kKindMask | sheet::CellFlags::kAttributeMask)) |
+                                      sheet::CellFlags::kCompactLabel);
+    return flags;
+}
+
 // The block's sections after the header and the add-in table up to the settings.
 WriteStatus AppendAddIns(std::vector<uint8_t>& out, const std::vector<AddInRecord>& functions) {
     Put16(out, static_cast<uint32_t>(functions.size()));
@@ -113,14 +134,15 @@ void AppendWorksheetSections(std::vector<uint8_t>& out) {
         }
         s.Finish();
     }
-    const int32_t end = sheet::Ordinal(sheet::SequenceEnd());
     {
         Stream s(out);
-        for (int32_t i = 0; i < end; ++i) {
-            if (i >= first_scratch && i < after_scratch) continue;
-            const sheet::CellRecord rec = *sheet::RecordForReading(sheet::PositionOf(i));
-            s.Word(rec.flags & static_cast<uint16_t>(~sheet::CellFlags::kTransient));
-            s.Word(static_cast<uint16_t>(rec.row));
+        for (int c = 0; c <= sheet::kLastColumn; ++c) {
+            if (InScratchColumns(c)) continue;
+            for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c)); i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
+                const sheet::CellRecord rec = *sheet::RecordForReading(sheet::PositionOf(i));
+                s.Word(SavedFlags(c, rec));
+                s.Word(static_cast<uint16_t>(rec.row));
+            }
         }
         s.Finish();
     }
@@ -132,7 +154,7 @@ void AppendWorksheetSections(std::vector<uint8_t>& out) {
             for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c)); i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
                 const CellPosition p = sheet::PositionOf(i);
                 const sheet::CellRecord rec = *sheet::RecordForReading(p);
-                if (!rec.IsCompactLabel()) continue;
+                if (!WritesAsLabel(c, rec)) continue;
                 {
                     sheet::ReadOnlyLookups read_only;
                     if (!sheet::Find(c, rec.row)) continue;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "calc/code_loader.h"
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "core/program_end.h"
+#include "pc/dos_file.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "startup/fresh_worksheet.h"
@@ -92,6 +94,47 @@ files::ApplicationImage MakeTestApplication(const TestApplication& app) {
         return {};
     }
     return image;
+}
+
+bool WriteDosFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    pc::DosHandle h = -1;
+    if (pc::DosCreate(name, 0, h) != pc::DosError::None) return false;
+    uint32_t done = 0;
+    const bool written = pc::DosWrite(h, bytes.data(), static_cast<uint32_t>(bytes.size()), done) == pc::DosError::None &&
+                         done == bytes.size();
+    return pc::DosClose(h) == pc::DosError::None && written;
+}
+
+files::ApplicationSource OpenApplication(const files::ApplicationImage& image, const std::string& name) {
+    files::ApplicationSource s{-1, 0, -1, 0, {}};
+    const std::vector<uint8_t>& main = image.main;
+    const auto word = [](const uint8_t* p) {
+        return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+    };
+    if (main.size() < 8 + files::kAppFileHeaderBytes || !WriteDosFile(name, main)) return s;
+    const uint32_t length = word(main.data() + main.size() - 8);
+    s.block_start = static_cast<uint32_t>(main.size() - 7 - length);
+    std::memcpy(&s.header, main.data() + s.block_start, sizeof s.header);
+    if (pc::DosOpen(name, pc::DosAccess::Read, pc::DosShare::DenyNone, s.file) != pc::DosError::None) return s;
+    s.resource_file = s.file;
+    s.resource_base = s.block_start;
+    if (s.header.settings_offset != 0) return s;
+    // The name record at the menu offset names the separate file.
+    const uint8_t* record = main.data() + s.block_start + s.header.menu_offset;
+    const std::string separate(reinterpret_cast<const char*>(record + 2), record[0] | record[1] << 8);
+    if (!WriteDosFile(separate, image.separate) ||
+        pc::DosOpen(separate, pc::DosAccess::Read, pc::DosShare::DenyNone, s.resource_file) != pc::DosError::None)
+        return s;
+    s.resource_base = 0;
+    s.header.settings_offset = word(image.separate.data());
+    s.header.menu_offset = word(image.separate.data() + 4);
+    s.header.menu_access_offset = word(image.separate.data() + 8);
+    return s;
+}
+
+void CloseApplication(const files::ApplicationSource& source) {
+    if (source.resource_file >= 0 && source.resource_file != source.file) (void)pc::DosClose(source.resource_file);
+    if (source.file >= 0) (void)pc::DosClose(source.file);
 }
 
 }  // namespace support

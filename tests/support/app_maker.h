@@ -49,4 +49,14 @@ files::ApplicationImage MakeTestApplication(const TestApplication& app);
 // The default main menu: "/" with &Quit.
 std::vector<ui::MenuTreeMenu> DefaultMenus();
 
+// Writes the image to the emulated disk (`name`, and in the separate form the separate file
+// under the name the block records) and opens it as start-up does: the block found through
+// the trailer, the separate file's first three offsets taken into the header. Both handles
+// are open for reading; CloseApplication closes them.
+files::ApplicationSource OpenApplication(const files::ApplicationImage& image, const std::string& name);
+void CloseApplication(const files::ApplicationSource& source);
+
+// A DOS file holding `bytes` (created anew).
+bool WriteDosFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
 }  // namespace support
