@@ -36,42 +36,7 @@ LoadStatus NotValid(bool resource_file = false) {
     return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
 }
 
-// One compressed section: a decoder with exact reads that turns its statuses into failures.
-class Section {
-  public:
-    explicit Section(pc::DosHandle file, bool resource_file = false) : file_(file), resource_(resource_file) {}
-    ~Section() {
-        if (running_) (void)StopDecoding(reader_);
-    }
-    Section(const Section&) = delete;
-    Section& operator=(const Section&) = delete;
-
-    // Starts (again) at the file's current position.
-    LoadStatus Start() {
-        running_ = true;
-        return Check(StartDecoding(reader_, file_));
-    }
-    LoadStatus Read(void* to, uint32_t count) { return Check(ReadStream(reader_, to, count)); }
-    LoadStatus Word16(uint16_t& v) {
-        uint8_t b[2];
-        LoadStatus s = Read(b, 2);
-        v = Word(b);
-        return s;
-    }
-    // Stops, leaving the file at the group boundary where the next stream begins.
-    LoadStatus Stop() {
-        running_ = false;
-        return Check(StopDecoding(reader_));
-    }
-
-  private:
-    LoadStatus Check(StreamStatus s) const { return StreamFailure(s, reader_.error, resource_); }
-
-    pc::DosHandle file_;
-    bool resource_;
-    bool running_ = false;
-    StreamReader reader_;
-};
+using Section = SectionStream;
 
 #define RETURN_IF_FAILED(expression)              \
     do {                                          \
@@ -81,13 +46,13 @@ class Section {
 
 // --- Add-in functions and settings --------------------------------------------------------
 
-LoadStatus ReadAddInRecords(pc::DosHandle file, bool resource) {
+LoadStatus ReadAddInRecords(const BlockFile& in) {
     uint8_t count_bytes[2];
-    RETURN_IF_FAILED(ReadExactly(file, count_bytes, 2, resource));
+    RETURN_IF_FAILED(ReadExactly(in, count_bytes, 2));
     const int count = Word(count_bytes);
     uint8_t record[kAddInRecordBytes];
     for (int i = 0; i < count; ++i) {
-        RETURN_IF_FAILED(ReadExactly(file, record, kAddInRecordBytes, resource));
+        RETURN_IF_FAILED(ReadExactly(in, record, kAddInRecordBytes));
         const int code = record[0];
         if (code < calc::kAppFunctionCodeBase) return NotValid();
         record[kAddInRecordBytes - 1] = '\0';
@@ -232,21 +197,88 @@ void ClearPerRunState() {
 
 // --- Reading helpers ----------------------------------------------------------------------------
 
-LoadStatus SeekSection(pc::DosHandle file, uint32_t base, uint32_t offset, bool resource_file) {
+LoadStatus SeekSection(const BlockFile& in, uint32_t base, uint32_t offset) {
     const uint64_t position = uint64_t{base} + offset;
     uint32_t at = 0;
     if (position > static_cast<uint64_t>(INT32_MAX) ||
-        pc::DosSeek(file, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) != pc::DosError::None ||
+        pc::DosSeek(in.file, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) != pc::DosError::None ||
         at != position)
-        return LoadStatus{LoadFailure::kSeekError, pc::DosError::None, resource_file};
+        return LoadStatus{LoadFailure::kSeekError, pc::DosError::None, in.resource_file};
     return {};
 }
 
-LoadStatus ReadExactly(pc::DosHandle file, void* to, uint32_t count, bool resource_file) {
+uint32_t BytesToEnd(const BlockFile& in) {
+    uint32_t at = 0, end = 0;
+    if (pc::DosSeek(in.file, 0, pc::DosSeekFrom::Current, at) != pc::DosError::None) return 0;
+    if (in.end != 0) return in.end > at ? in.end - at : 0;
+    if (pc::DosSeek(in.file, 0, pc::DosSeekFrom::End, end) != pc::DosError::None) return 0;
+    uint32_t back = 0;
+    (void)pc::DosSeek(in.file, static_cast<int32_t>(at), pc::DosSeekFrom::Start, back);
+    return end > at ? end - at : 0;
+}
+
+LoadStatus ReadExactly(const BlockFile& in, void* to, uint32_t count) {
+    if (in.end != 0 && BytesToEnd(in) < count)
+        return LoadStatus{LoadFailure::kReadError, pc::DosError::None, in.resource_file};
     uint32_t done = 0;
-    const pc::DosError e = pc::DosRead(file, to, count, done);
-    if (e != pc::DosError::None || done != count) return LoadStatus{LoadFailure::kReadError, e, resource_file};
+    const pc::DosError e = pc::DosRead(in.file, to, count, done);
+    if (e != pc::DosError::None || done != count) return LoadStatus{LoadFailure::kReadError, e, in.resource_file};
     return {};
+}
+
+SectionStream::~SectionStream() {
+    if (running_) (void)StopDecoding(reader_);
+}
+
+LoadStatus SectionStream::Start() {
+    uint32_t at = 0;
+    (void)pc::DosSeek(in_.file, 0, pc::DosSeekFrom::Current, at);
+    start_ = at;
+    running_ = true;
+    ended_ = false;
+    return Check(StartDecoding(reader_, in_.file));
+}
+
+LoadStatus SectionStream::Read(void* to, uint32_t count) { return Check(ReadStream(reader_, to, count)); }
+
+LoadStatus SectionStream::ReadAvailable(void* to, uint32_t count, uint32_t& done) {
+    done = 0;
+    uint32_t got = 0;
+    const StreamStatus s = ReadStream(reader_, to, count, got);
+    const bool past_end = in_.end != 0 && uint64_t{start_} + StreamBytesUsed(reader_) > in_.end;
+    if (past_end || s == StreamStatus::kTruncated) {
+        ended_ = true;  // nothing of this piece counts
+        return {};
+    }
+    if (s == StreamStatus::kEnded) {
+        ended_ = true;
+        done = got;
+        return {};
+    }
+    if (s != StreamStatus::kOk) return StreamFailure(s, reader_.error, in_.resource_file);
+    done = count;
+    return {};
+}
+
+LoadStatus SectionStream::Word16(uint16_t& v) {
+    uint8_t b[2];
+    LoadStatus s = Read(b, 2);
+    v = Word(b);
+    return s;
+}
+
+LoadStatus SectionStream::Stop() {
+    running_ = false;
+    const StreamStatus s = StopDecoding(reader_);
+    if (ended_) return s == StreamStatus::kSeekError ? StreamFailure(s, reader_.error, in_.resource_file) : LoadStatus{};
+    return Check(s);
+}
+
+LoadStatus SectionStream::Check(StreamStatus s) {
+    // Input from past the end of the block belongs to no section: the stream ended early.
+    if (in_.end != 0 && uint64_t{start_} + StreamBytesUsed(reader_) > in_.end)
+        return LoadStatus{LoadFailure::kReadError, pc::DosError::None, in_.resource_file};
+    return StreamFailure(s, reader_.error, in_.resource_file);
 }
 
 LoadStatus StreamFailure(StreamStatus status, pc::DosError error, bool resource_file) {
@@ -268,14 +300,16 @@ LoadStatus StreamFailure(StreamStatus status, pc::DosError error, bool resource_
 LoadStatus LoadAddInFunctions(const ApplicationSource& src) {
     calc::ClearAppFunctions();
     if (uint64_t{src.header.code_offset} <= uint64_t{src.header.function_offset} + 12) return {};
-    RETURN_IF_FAILED(SeekSection(src.file, src.block_start, src.header.function_offset, false));
-    return ReadAddInRecords(src.file, false);
+    const BlockFile in = ProgramBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.function_offset));
+    return ReadAddInRecords(in);
 }
 
 LoadStatus LoadSettingsSection(const ApplicationSource& src) {
-    RETURN_IF_FAILED(SeekSection(src.resource_file, src.resource_base, src.header.settings_offset, true));
+    const BlockFile in = ResourceBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.resource_base, src.header.settings_offset));
     uint8_t block[sheet::kSettingsBlockBytes];
-    RETURN_IF_FAILED(ReadExactly(src.resource_file, block, sheet::kSettingsBlockBytes, true));
+    RETURN_IF_FAILED(ReadExactly(in, block, sheet::kSettingsBlockBytes));
     if (Word(block) != sheet::kSettingsBlockBytes) return NotValid(true);
     std::memcpy(sheet::SettingsBytes() + 2, block + 2, sheet::kSettingsBlockBytes - 2);
     sheet::g_settings.length = sheet::kSettingsBlockBytes;
@@ -286,8 +320,9 @@ LoadStatus LoadSettingsSection(const ApplicationSource& src) {
 
 LoadStatus LoadMenuAccess(const ApplicationSource& src) {
     if (src.header.menu_access_offset == 0) return {};
-    RETURN_IF_FAILED(SeekSection(src.resource_file, src.resource_base, src.header.menu_access_offset, true));
-    Section s(src.resource_file, true);
+    const BlockFile in = ResourceBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.resource_base, src.header.menu_access_offset));
+    Section s(in);
     RETURN_IF_FAILED(s.Start());
     uint16_t length = 0;
     RETURN_IF_FAILED(s.Word16(length));
@@ -306,8 +341,9 @@ LoadStatus LoadMenuAccess(const ApplicationSource& src) {
 }
 
 LoadStatus ShowTitleScreen(const ApplicationSource& src) {
-    RETURN_IF_FAILED(SeekSection(src.file, src.block_start, src.header.title_offset, false));
-    Section s(src.file);
+    const BlockFile in = ProgramBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.title_offset));
+    Section s(in);
     RETURN_IF_FAILED(s.Start());
     std::string line;
     for (int row = 0; row < kTitleLines; ++row) {
@@ -325,8 +361,9 @@ LoadStatus ShowTitleScreen(const ApplicationSource& src) {
 }
 
 LoadStatus LoadWorksheetSections(const ApplicationSource& src) {
-    RETURN_IF_FAILED(SeekSection(src.file, src.block_start, src.header.state_offset, false));
-    Section s(src.file);
+    const BlockFile in = ProgramBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.state_offset));
+    Section s(in);
     RETURN_IF_FAILED(s.Start());
     RETURN_IF_FAILED(s.Read(sheet::StateBytes(), sheet::kStateBlockBytes));
     if (!StateFits()) return NotValid();
@@ -352,8 +389,9 @@ LoadStatus LoadWorksheetSections(const ApplicationSource& src) {
 }
 
 LoadStatus LoadCompiledCode(const ApplicationSource& src) {
-    RETURN_IF_FAILED(SeekSection(src.file, src.block_start, src.header.code_offset, false));
-    Section s(src.file);
+    const BlockFile in = ProgramBlock(src);
+    RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.code_offset));
+    Section s(in);
     RETURN_IF_FAILED(s.Start());
     std::vector<uint8_t> code;
     std::vector<bool> loaded;

@@ -68,6 +68,10 @@ struct ApplicationSource {
     pc::DosHandle resource_file;
     uint32_t resource_base;
     AppFileHeader header;
+    // Where the sections must end: the program file's trailer, and the separate file's
+    // four end bytes (the trailer in the combined form). 0: at the end of the file.
+    uint32_t block_end = 0;
+    uint32_t resource_end = 0;
 };
 
 // Why loading stopped. Nothing is shown here: the caller picks the message and ends.
@@ -116,13 +120,56 @@ LoadStatus LoadCompiledCode(const ApplicationSource& source);
 
 // --- Reading helpers the resource block's loader shares -------------------------------------
 
-// Seeks `file` to base + offset (kSeekError when the position is beyond 2^31 - 1 or the seek
+// A file the sections are read from, and where its sections end (0: the end of the file).
+// Nothing is taken from past the end: a section that runs into it ended early.
+struct BlockFile {
+    pc::DosHandle file;
+    uint32_t end;
+    bool resource_file;
+};
+inline BlockFile ProgramBlock(const ApplicationSource& s) { return {s.file, s.block_end, false}; }
+inline BlockFile ResourceBlock(const ApplicationSource& s) { return {s.resource_file, s.resource_end, true}; }
+
+// Seeks to base + offset (kSeekError when the position is beyond 2^31 - 1 or the seek
 // fails).
-LoadStatus SeekSection(pc::DosHandle file, uint32_t base, uint32_t offset, bool resource_file);
+LoadStatus SeekSection(const BlockFile& in, uint32_t base, uint32_t offset);
 // Reads exactly `count` bytes (kReadError otherwise, with the DOS error or None).
-LoadStatus ReadExactly(pc::DosHandle file, void* to, uint32_t count, bool resource_file);
+LoadStatus ReadExactly(const BlockFile& in, void* to, uint32_t count);
+// Bytes from the file's position to the end of its sections (all the file has when the end
+// is not known).
+uint32_t BytesToEnd(const BlockFile& in);
 
 // The failure a stream status means (kNone for kOk).
 LoadStatus StreamFailure(StreamStatus status, pc::DosError error, bool resource_file);
+
+// A compressed section read from a block file: exact reads, statuses turned into failures,
+// and a stream that runs past the end of the block counted as one that ended early.
+class SectionStream {
+  public:
+    explicit SectionStream(const BlockFile& in) : in_(in) {}
+    ~SectionStream();
+    SectionStream(const SectionStream&) = delete;
+    SectionStream& operator=(const SectionStream&) = delete;
+
+    // Starts (again) at the file's current position.
+    LoadStatus Start();
+    LoadStatus Read(void* to, uint32_t count);
+    // Like Read, but a stream that ends (the file, the block, or its end code) stops the
+    // reading without a failure: `done` tells how much of this piece came (0 or count but
+    // for an end code), and the stream counts as ended from then on.
+    LoadStatus ReadAvailable(void* to, uint32_t count, uint32_t& done);
+    LoadStatus Word16(uint16_t& v);
+    // Stops, leaving the file at the group boundary where the next stream begins.
+    LoadStatus Stop();
+
+  private:
+    LoadStatus Check(StreamStatus s);
+
+    BlockFile in_;
+    bool running_ = false;
+    bool ended_ = false;
+    uint32_t start_ = 0;
+    StreamReader reader_;
+};
 
 }  // namespace files

@@ -118,6 +118,7 @@ OpenStatus OpenSeparateFile() {
         ReportImproperVersion(name);
         return OpenStatus::kFailed;
     }
+    f.separate_end = end - files::kSeparateEndBytes;
     f.header.settings_offset = Word32(head);
     f.header.menu_offset = Word32(head + 4);
     f.header.menu_access_offset = Word32(head + 8);
@@ -184,6 +185,7 @@ OpenStatus OpenProgramFile(bool for_update) {
         return fail();
     }
     f.block_start = static_cast<uint32_t>(end - back);
+    f.block_end = end - kTrailerBytes;
 
     uint8_t header[files::kAppFileHeaderBytes];
     uint32_t done = 0;
@@ -239,6 +241,8 @@ files::ApplicationSource ApplicationSourceOf() {
     s.resource_file = f.resource_switch ? f.handle : f.separate_handle;
     s.resource_base = f.resource_switch ? f.block_start : 0;
     s.header = f.header;
+    s.block_end = f.block_end;
+    s.resource_end = f.resource_switch ? f.block_end : f.separate_end;
     return s;
 }
 

@@ -32,12 +32,14 @@ struct ProgramFile {
     pc::DosHandle handle;
     int16_t open_mode;              // OpenMode
     uint32_t block_start;
+    uint32_t block_end;             // where the trailer begins
     files::AppFileHeader header;
     // Resource file switch: set when the resources and the application are in the program
     // file (settings offset non-zero); clear when a separate application file holds them.
     bool resource_switch;
     std::string separate_name;      // the separate application file as the block names it
     pc::DosHandle separate_handle;  // open for update, -1 when there is none
+    uint32_t separate_end;          // where its four end bytes begin
 };
 extern ProgramFile g_program_file;
 

@@ -73,12 +73,13 @@ bool AllocateMessageTable(int resident, int pooled) {
     return true;
 }
 
-TableLoad LoadMessageTable(pc::DosHandle stream) {
+TableLoad LoadMessageTable(pc::DosHandle stream, uint32_t available) {
     MessageTable& t = g_message_table;
     if (t.block == 0 || t.entry_count == 0) return TableLoad::kEmpty;
-    ReadAvailable(stream, Block(), IndexBytes());
+    const uint32_t index = std::min(IndexBytes(), available);
+    ReadAvailable(stream, Block(), index);
     ReadAvailable(stream, reinterpret_cast<uint8_t*>(TextArea()),
-                  static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes);
+                  std::min(static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes, available - index));
     const uint32_t resident_bytes = static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes;
     for (int i = 0; i < t.entry_count; ++i) {
         const MessageIndexEntry& e = Index()[i];

@@ -76,10 +76,11 @@ enum class TableLoad : uint8_t {
 };
 
 // With the file standing right after the menu section's compressed stream: reads the index
-// and the resident texts, stopping early at the end of the file (what is missing stays
-// zero), clears the use counters and records the pool position. Every entry is checked: a
-// resident entry must name one of the R slots, a pooled one must not be in memory.
-TableLoad LoadMessageTable(pc::DosHandle stream);
+// and the resident texts, stopping early at the end of the file or after `available` bytes
+// (what is missing stays zero), clears the use counters and records the pool position.
+// Every entry is checked: a resident entry must name one of the R slots, a pooled one must
+// not be in memory.
+TableLoad LoadMessageTable(pc::DosHandle stream, uint32_t available);
 
 // Frees the block and sets the counts to 0.
 void FreeMessageTable();

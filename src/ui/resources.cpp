@@ -46,38 +46,26 @@ int16_t PlaceButton(const char* text) {
     return static_cast<int16_t>(at);
 }
 
-// The node records and the text pool from the section's stream.
-LoadStatus DecodeTree(pc::DosHandle file, uint32_t nodes, uint32_t text) {
+// The node records and the text pool from the section's stream; the pool stops filling
+// where the file (or the block) ends, the rest stays zero.
+LoadStatus DecodeTree(const files::BlockFile& in, uint32_t nodes, uint32_t text) {
     uint8_t* heap = MenuHeapBytes();
-    files::StreamReader reader;
-    files::StreamStatus s = files::StartDecoding(reader, file);
-    if (s == files::StreamStatus::kOk) s = files::ReadStream(reader, heap, (nodes + 1) * kMenuNodeBytes);
-    if (s != files::StreamStatus::kOk) {
-        const LoadStatus failure = files::StreamFailure(s, reader.error, true);
-        (void)files::StopDecoding(reader);
-        return failure;
-    }
-    // The pool stops filling where the file ends; the rest stays zero.
+    files::SectionStream s(in);
+    if (LoadStatus r = s.Start(); !r.ok()) return r;
+    if (LoadStatus r = s.Read(heap, (nodes + 1) * kMenuNodeBytes); !r.ok()) return r;
     uint8_t* pool = heap + g_menu_heap.text_pool;
     for (uint32_t done = 0; done < text;) {
         const uint32_t piece = std::min(kPoolPiece, text - done);
         uint32_t got = 0;
-        s = files::ReadStream(reader, pool + done, piece, got);
-        if (s == files::StreamStatus::kTruncated || s == files::StreamStatus::kEnded) {
-            std::memset(pool + done, 0, piece);
+        if (LoadStatus r = s.ReadAvailable(pool + done, piece, got); !r.ok()) return r;
+        if (got < piece) {
+            std::memset(pool + done + got, 0, piece - got);
             break;
-        }
-        if (s != files::StreamStatus::kOk) {
-            const LoadStatus failure = files::StreamFailure(s, reader.error, true);
-            (void)files::StopDecoding(reader);
-            return failure;
         }
         done += piece;
     }
     if (text > 0) pool[text - 1] = '\0';
-    s = files::StopDecoding(reader);
-    if (s != files::StreamStatus::kOk) return files::StreamFailure(s, reader.error, true);
-    return {};
+    return s.Stop();
 }
 
 // Checks the N loaded records and turns them into heap nodes: links to offsets, texts to
@@ -110,11 +98,10 @@ bool ConvertNodes(uint32_t nodes, uint32_t text) {
 
 LoadStatus LoadResources(const files::ApplicationSource& source) {
     ReleaseResources();
-    const pc::DosHandle file = source.resource_file;
-    if (LoadStatus s = files::SeekSection(file, source.resource_base, source.header.menu_offset, true); !s.ok())
-        return s;
+    const files::BlockFile in = files::ResourceBlock(source);
+    if (LoadStatus s = files::SeekSection(in, source.resource_base, source.header.menu_offset); !s.ok()) return s;
     uint8_t counts[files::kGroupBytes];
-    if (LoadStatus s = files::ReadExactly(file, counts, kMenuSectionHead, true); !s.ok()) return s;
+    if (LoadStatus s = files::ReadExactly(in, counts, kMenuSectionHead); !s.ok()) return s;
     const uint32_t nodes = Word(counts), text = Word(counts + 2);
     const int resident = Word(counts + 4), pooled = Word(counts + 6);
 
@@ -137,12 +124,12 @@ LoadStatus LoadResources(const files::ApplicationSource& source) {
         return Failed(LoadFailure::kOutOfMemory);
     if (!AllocateMessageTable(resident, pooled)) return Failed(LoadFailure::kOutOfMemory);
 
-    if (LoadStatus s = DecodeTree(file, nodes, text); !s.ok()) return s;
+    if (LoadStatus s = DecodeTree(in, nodes, text); !s.ok()) return s;
     if (!ConvertNodes(nodes, text)) return Failed(LoadFailure::kNotValid);
     g_menu_roots.root = 0;
     g_menu_roots.first_item = NodeAt(0)->first_child;
 
-    switch (LoadMessageTable(file)) {
+    switch (LoadMessageTable(in.file, files::BytesToEnd(in))) {
         case TableLoad::kOk: break;
         case TableLoad::kEmpty: return Failed(LoadFailure::kOutOfMemory);
         case TableLoad::kBadIndex: return Failed(LoadFailure::kNotValid);

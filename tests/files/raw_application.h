@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct RawApplication {
     std::vector<RawCell> cells;  // in store order
     Bytes code{0xFF, 0xFF, 0xFF, 0xFF};
     ui::MenuSectionContents menu;
+    Bytes menu_section;  // non-empty: these bytes as the menu section, in place of `menu`
+    bool resources_first = false;  // settings, menu and access before the other sections
     // Spoilers: applied to the plain bytes of a section before it is compressed.
     std::function<void(Bytes&)> spoil_state, spoil_directory, spoil_texts;
 
@@ -105,6 +108,7 @@ struct RawApplication {
         AppFileHeader h{};
         h.function_offset = static_cast<uint32_t>(block.size());
         block.insert(block.end(), add_ins.begin(), add_ins.end());
+        if (resources_first) AppendResources(block, h);
         h.code_offset = static_cast<uint32_t>(block.size());
         Append(block, Compressed(code));
         h.title_offset = static_cast<uint32_t>(block.size());
@@ -133,17 +137,24 @@ struct RawApplication {
         if (spoil_texts) spoil_texts(texts);
         Append(block, Compressed(directory));
         Append(block, Compressed(texts));
-        h.settings_offset = static_cast<uint32_t>(block.size());
-        const auto* s = reinterpret_cast<const uint8_t*>(&settings);
-        block.insert(block.end(), s, s + sizeof settings);
-        h.menu_offset = static_cast<uint32_t>(block.size());
-        EXPECT_EQ(ui::EncodeMenuSection(menu, block), ui::SectionBuild::kOk);
-        h.menu_access_offset = static_cast<uint32_t>(block.size());
-        Append(block, Compressed(access));
+        if (!resources_first) AppendResources(block, h);
         std::memcpy(block.data(), &h, sizeof h);
         Put32(block, static_cast<uint32_t>(block.size()) + 1);
         Put32(block, kTrailerSignature);
         return block;
+    }
+
+    void AppendResources(Bytes& block, AppFileHeader& h) const {
+        h.settings_offset = static_cast<uint32_t>(block.size());
+        const auto* s = reinterpret_cast<const uint8_t*>(&settings);
+        block.insert(block.end(), s, s + sizeof settings);
+        h.menu_offset = static_cast<uint32_t>(block.size());
+        if (!menu_section.empty())
+            block.insert(block.end(), menu_section.begin(), menu_section.end());
+        else
+            EXPECT_EQ(ui::EncodeMenuSection(menu, block), ui::SectionBuild::kOk);
+        h.menu_access_offset = static_cast<uint32_t>(block.size());
+        Append(block, Compressed(access));
     }
 
     static void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }

@@ -114,6 +114,8 @@ files::ApplicationSource OpenApplication(const files::ApplicationImage& image, c
     if (main.size() < 8 + files::kAppFileHeaderBytes || !WriteDosFile(name, main)) return s;
     const uint32_t length = word(main.data() + main.size() - 8);
     s.block_start = static_cast<uint32_t>(main.size() - 7 - length);
+    s.block_end = static_cast<uint32_t>(main.size() - 8);
+    s.resource_end = s.block_end;
     std::memcpy(&s.header, main.data() + s.block_start, sizeof s.header);
     if (pc::DosOpen(name, pc::DosAccess::Read, pc::DosShare::DenyNone, s.file) != pc::DosError::None) return s;
     s.resource_file = s.file;
@@ -126,6 +128,7 @@ files::ApplicationSource OpenApplication(const files::ApplicationImage& image, c
         pc::DosOpen(separate, pc::DosAccess::Read, pc::DosShare::DenyNone, s.resource_file) != pc::DosError::None)
         return s;
     s.resource_base = 0;
+    s.resource_end = static_cast<uint32_t>(image.separate.size() - files::kSeparateEndBytes);
     s.header.settings_offset = word(image.separate.data());
     s.header.menu_offset = word(image.separate.data() + 4);
     s.header.menu_access_offset = word(image.separate.data() + 8);
