@@ -22,6 +22,8 @@ namespace files {
 
 LoadedApplication g_loaded_application;
 
+void ResetLoadedApplication() { g_loaded_application = LoadedApplication{}; }
+
 namespace {
 
 using sheet::CellPosition;

@@ -96,6 +96,7 @@ struct LoadedApplication {
     int16_t application_saving;  // the settings word at offset 222 as the file gave it
 };
 extern LoadedApplication g_loaded_application;
+void ResetLoadedApplication();
 
 // Reads, in this order: the add-in function table (emptying the application functions
 // first), the settings block and the menu access section; adjusts the display

@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "files/app_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/message.h"
@@ -99,6 +100,8 @@ void ResetAll() {
     screen::ResetDisplay();
     screen::ResetMouseEvents();
     ui::ResetMenuState();
+    ui::ResetResources();
+    files::ResetLoadedApplication();
 
     // entry, dialog, macro, commands
     macro::ResetEngine();

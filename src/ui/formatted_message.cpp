@@ -138,4 +138,6 @@ void CloseFormattedBox() {
 
 bool FormattedBoxOpen() { return g_box.open; }
 
+void ForgetFormattedBox() { g_box = OpenBox{}; }
+
 }  // namespace ui

@@ -54,5 +54,7 @@ void CloseFormattedBox();
 
 // Whether a formatted box is open.
 bool FormattedBoxOpen();
+// Forgets an open box without touching the screen.
+void ForgetFormattedBox();
 
 }  // namespace ui

@@ -46,6 +46,12 @@ void DestroyMenuHeap() {
     g_pieces.clear();
 }
 
+void ForgetMenuHeap() {
+    g_menu_heap = MenuHeap{};
+    g_menu_roots = MenuRoots{};
+    g_pieces.clear();
+}
+
 int32_t MenuHeapAllocate(uint32_t bytes) {
     const uint32_t need = Rounded(std::max<uint32_t>(bytes, 1));
     for (size_t i = 0; i < g_pieces.size(); ++i) {

@@ -117,6 +117,8 @@ extern MenuRoots g_menu_roots;
 bool CreateMenuHeap(uint32_t bytes);
 // Gives the heap back (nothing when there is none); forgets the roots.
 void DestroyMenuHeap();
+// Forgets the heap without giving its block back (a machine reset takes the memory).
+void ForgetMenuHeap();
 
 // A piece of `bytes` at the lowest free place: its offset, or -1 when no piece is left.
 int32_t MenuHeapAllocate(uint32_t bytes);

@@ -151,6 +151,13 @@ void ReleaseResources() {
     b = ResourceBlocks{};
 }
 
+void ResetResources() {
+    g_resource_blocks = ResourceBlocks{};
+    ForgetMenuHeap();
+    g_message_table = MessageTable{};
+    ForgetFormattedBox();
+}
+
 void RegisterShutdownSteps() { core::SetShutdownStep(core::ShutdownStep::kResources, ReleaseResources); }
 
 }  // namespace ui

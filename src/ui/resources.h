@@ -46,6 +46,10 @@ files::LoadStatus LoadResources(const files::ApplicationSource& source);
 // built-in texts alone back as the message source. Safe when nothing is loaded.
 void ReleaseResources();
 
+// Tests and start-up: nothing loaded, nothing held (the blocks are forgotten, not freed: a
+// machine reset takes the memory), no formatted box open.
+void ResetResources();
+
 // Puts ReleaseResources into its shutdown slot (core/program_end.h).
 void RegisterShutdownSteps();
 
