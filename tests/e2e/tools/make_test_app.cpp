@@ -19,6 +19,7 @@
 
 #include "sheet/address.h"
 #include "sheet/settings_block.h"
+#include "sheet/worksheet_state.h"
 #include "support/app_maker.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool Cell(const std::string& text, support::TestCell& cell) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sheet::ResetWorksheetState();  // the sheet's extent for the addresses
     support::TestApplication app;
     std::vector<std::pair<int, int>> settings;
     std::string out, separate_file;
