@@ -102,9 +102,9 @@ inline Snapshot Take() {
 class AppFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/sheetrun-app-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
+        std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-app-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
         Fresh();
     }
     void TearDown() override {

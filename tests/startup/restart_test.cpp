@@ -31,9 +31,9 @@ std::string Label(int column, int row) {
 }
 
 TEST(RestartTest, ReloadsTheResourceBlockAndTheWorksheet) {
-    char name[] = "/tmp/sheetrun-restart-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-restart-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
 
     support::TestApplication app;
     app.labels = {{1, 1, "loaded"}};
