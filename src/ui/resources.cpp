@@ -94,6 +94,21 @@ bool ConvertNodes(uint32_t nodes, uint32_t text) {
     return true;
 }
 
+// The tree the menu runner and the access walk may rely on: the roots' ring comes back to
+// node 0, and below every root each ring ends and nothing nests deeper than the walk goes
+// (a child list that leads back to its parent would nest for ever).
+bool TreeHolds(uint32_t nodes) {
+    uint32_t at = 0;
+    for (uint32_t steps = 0; steps <= nodes; ++steps) {
+        const MenuNode* root = NodeAt(at);
+        if (root == nullptr) return false;
+        if (!WalkMenuNodes(at, [](uint32_t link) { return NodeAt(link); }, [](MenuNode&) {})) return false;
+        at = root->next;
+        if (at == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LoadStatus LoadResources(const files::ApplicationSource& source) {
@@ -125,7 +140,7 @@ LoadStatus LoadResources(const files::ApplicationSource& source) {
     if (!AllocateMessageTable(resident, pooled)) return Failed(LoadFailure::kOutOfMemory);
 
     if (LoadStatus s = DecodeTree(in, nodes, text); !s.ok()) return s;
-    if (!ConvertNodes(nodes, text)) return Failed(LoadFailure::kNotValid);
+    if (!ConvertNodes(nodes, text) || !TreeHolds(nodes)) return Failed(LoadFailure::kNotValid);
     g_menu_roots.root = 0;
     g_menu_roots.first_item = NodeAt(0)->first_child;
 

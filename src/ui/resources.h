@@ -35,7 +35,9 @@ extern ResourceBlocks g_resource_blocks;
 // installs the message table as core's message source.
 //
 // Refused (kNotValid): a node whose link is not a node index, whose text or description
-// lies outside the text pool, or whose access state or ring position has no meaning; a heap
+// lies outside the text pool, or whose access state or ring position has no meaning; a tree
+// whose roots' ring does not come back to node 0, or in which a ring does not end or the
+// child lists nest deeper than 32 (a list leading back to its parent); a heap
 // larger than 16-bit offsets reach; a message index entry that names no resident slot; more
 // resident messages than the cache offsets allow. No messages at all, and any allocation
 // that fails, is kOutOfMemory. A text pool cut short stops filling where the file ends.

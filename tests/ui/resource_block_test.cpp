@@ -142,6 +142,14 @@ TEST_F(ResourceTest, BadSectionsAreRefused) {
         {"ring position 4", [](RawSection& s) { s.nodes[2].ring = 4; }, not_valid},
         {"negative type", [](RawSection& s) { s.nodes[2].type = -3; }, not_valid},
         {"nodes but no text pool", [](RawSection& s) { s.pool.clear(); }, not_valid},
+        {"a child list leading back to its parent", [](RawSection& s) { s.nodes[2].first_child = 2; }, not_valid},
+        {"a ring that never ends",
+         [](RawSection& s) {
+             s.nodes[2].ring = kRingInner;  // B -> A, and A's next B is no first item
+             s.nodes[1].ring = kRingInner;
+         },
+         not_valid},
+        {"roots that do not come back to node 0", [](RawSection& s) { s.nodes[0].next = 1; }, not_valid},
         {"a heap past 64 KB", [](RawSection& s) { s.nodes.resize(2600, s.nodes[2]); }, not_valid},
         {"resident slot off its boundary",
          [](RawSection& s) {
