@@ -38,7 +38,8 @@ run '~~' NOFILE
 
 run '{F10}x' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
-[ -z "$(row 1)" ] || fail "a valid application shows no message: '$(row 1)'"
+# Line 1 is then the cell line of the empty A1, not a message.
+[ "$(row 1)" = "A1:" ] || fail "a valid application shows no message: '$(row 1)'"
 
 printf 'not an application' >"$work/BAD.OVR"
 run '~' 'D:\BAD'

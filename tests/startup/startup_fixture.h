@@ -66,6 +66,10 @@ inline Bytes NameRecord(std::string_view name) {
 
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
 
+// Line 1 of the control panel when the program waits in READY on an empty worksheet: the
+// cell line of A1, no message.
+inline constexpr const char* kReadyLine1 = "A1:";
+
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
