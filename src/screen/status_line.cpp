@@ -112,7 +112,7 @@ constexpr Indicator kIndicators[] = {
     {24, "NUM", [] { return ShiftBit(pc::kShiftNumLock); }},
     {28, "CAP", [] { return ShiftBit(pc::kShiftCapsLock); }},
     {32, "CMD", [] { return MacroRunning(); }},                          // a macro runs
-    {36, "CALC", [] { return calc::g_recalc.changed.count != 0; }},      // recalculation pending
+    {36, "CALC", [] { return calc::g_recalc.needed; }},                  // recalculation pending
     {41, "RO", [] { return g_sources.file_read_only != nullptr && g_sources.file_read_only(); }},
 };
 
@@ -133,8 +133,10 @@ const std::string& ChosenStatusText(bool& normal) {
 
 // --- Text expansion ---------------------------------------------------------------------------
 
-// The contents of the cell a "\" reference names, as the panel shows it.
-bool ReferencedContents(std::string_view reference, std::string& out) {
+// The contents of the cell a "\" reference names, as the panel shows it. `literal` tells that
+// the contents are a state word ("@NA", "@ERR") that no expansion may change.
+bool ReferencedContents(std::string_view reference, std::string& out, bool& literal) {
+    literal = false;
     if (sheet::PushString(reference) != sheet::StackStatus::kOk) return false;
     sheet::CellRange range{};
     const bool valid = sheet::ParseRangeOrName(range, sheet::Report::kQuiet);
@@ -145,8 +147,8 @@ bool ReferencedContents(std::string_view reference, std::string& out) {
     if (!sheet::Find(range.first_column, range.first_row)) return true;
     const uint16_t flags = sheet::g_cursor.flags;
     switch (flags & CellFlags::kStateMask) {
-        case CellFlags::kErr: out = "@ERR"; return true;
-        case CellFlags::kNa: out = "@NA"; return true;
+        case CellFlags::kErr: out = "@ERR"; literal = true; return true;
+        case CellFlags::kNa: out = "@NA"; literal = true; return true;
         case CellFlags::kBlank: return true;
         default: break;
     }
@@ -199,7 +201,12 @@ void InstallStatusSources(const StatusSources& sources) { g_sources = sources; }
 
 bool MacroRunning() { return g_sources.macro_running != nullptr && g_sources.macro_running(); }
 
-void ResetPanel() { g_panel = PanelState{}; }
+void ResetPanel() {
+    g_panel = PanelState{};
+    // Recalculation shows its result: the status line after a change, the screen after a pass.
+    calc::g_recalc.redraw_status = DrawStatusLine;
+    calc::g_recalc.redraw_screen = RedrawAll;
+}
 
 void SetPanelText(int line, std::string_view text) {
     if (line < 1 || line > 3) return;
@@ -244,7 +251,11 @@ std::string ExpandText(std::string_view source, int width) {
         text.resize(TrimmedLength(text));
         if (!text.empty() && text[0] == '\\') {
             std::string contents;
-            if (ReferencedContents(std::string_view(text).substr(1), contents)) text = contents;
+            bool literal = false;
+            if (ReferencedContents(std::string_view(text).substr(1), contents, literal)) {
+                if (literal) return Padded(contents, width);  // "@NA" is no date
+                text = contents;
+            }
         }
     }
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);

@@ -45,7 +45,8 @@ struct PanelState {
 };
 extern PanelState g_panel;
 
-// No texts, no override, panel and status line on; sources kept.
+// No texts, no override, panel and status line on; sources kept. Installs the status line
+// and the whole screen as recalculation's redraw hooks.
 void ResetPanel();
 
 // Application texts, each cut to 80 characters; the panel or status line is redrawn.
