@@ -40,7 +40,9 @@ StatusSources g_sources;
 const sheet::SettingsBlock& Settings() { return sheet::g_settings; }
 bool ModeOnLine1() { return Settings().mode_on_line1 != 0; }
 bool PullDown() { return Settings().pull_down_menus != 0; }
-bool Hidden() { return g_panel.panel_off || g_display.suspended; }
+// Nothing is drawn before the screen is set up (a message or the title screen owns it then),
+// while the panel is off, or while the display is suspended.
+bool Hidden() { return !g_display.set_up || g_panel.panel_off || g_display.suspended; }
 bool MenuActive() { return core::g_keys.mode == core::kModeMenu; }
 
 // The status line's row (1-based): one below the windows.
