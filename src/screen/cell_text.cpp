@@ -68,9 +68,13 @@ bool CellHidden(uint16_t flags, uint16_t word1, uint16_t word2, int window) {
 }
 
 CellText BuildCellText(int column, int row, int width, int window, const calc::FormatSettings& settings) {
-    const int n = std::max(width, 0);
     sheet::ReadOnlyLookups read_only;
-    if (!sheet::Find(column, row)) return CellText{false, kColourCells, Blanks(n)};
+    if (!sheet::Find(column, row)) return CellText{false, kColourCells, Blanks(std::max(width, 0))};
+    return BuildFoundCellText(width, window, settings);
+}
+
+CellText BuildFoundCellText(int width, int window, const calc::FormatSettings& settings) {
+    const int n = std::max(width, 0);
     const uint16_t flags = sheet::g_cursor.flags;
     sheet::LoadAttributes();
     const sheet::AttributeTriple a = sheet::g_cursor.attributes;

@@ -39,6 +39,8 @@ struct CellText {
 // The cell at (column, row) as window `window` (1 or 2) shows it in a column of width n,
 // with the format settings given (calc::CurrentFormatSettings()).
 CellText BuildCellText(int column, int row, int width, int window, const calc::FormatSettings& settings);
+// The same for the cell the store's cursor designates (a column walk stands on it).
+CellText BuildFoundCellText(int width, int window, const calc::FormatSettings& settings);
 
 // Whether a cell shows nothing because of its hidden format (its own mark, for labels and
 // default-format cells combined with the window's).

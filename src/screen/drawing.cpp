@@ -286,9 +286,17 @@ void PutText(int column, int row, uint8_t attribute, std::string_view text) {
     if (row < 1 || row > ScreenRows() || column > pc::kScreenColumns) return;
     MouseCursorHidden hidden;
     const uint16_t a = static_cast<uint16_t>(attribute << 8);
-    int index = IndexOf(std::max(column, 1), row);
+    const int index = IndexOf(std::max(column, 1), row);
     const size_t skip = column < 1 ? static_cast<size_t>(1 - column) : 0;
-    for (size_t i = skip; i < text.size(); ++i) Store(index++, static_cast<uint16_t>(a | static_cast<uint8_t>(text[i])));
+    if (skip >= text.size()) return;
+    const int n = std::min(static_cast<int>(text.size() - skip), ScreenCells() - index);
+    const char* from = text.data() + skip;
+    if (WaitsForRetrace()) {
+        for (int i = 0; i < n; ++i) Store(index + i, static_cast<uint16_t>(a | static_cast<uint8_t>(from[i])));
+        return;
+    }
+    uint16_t* to = pc::g_video.cells + index;
+    for (int i = 0; i < n; ++i) to[i] = static_cast<uint16_t>(a | static_cast<uint8_t>(from[i]));
 }
 
 void PutFill(int column, int row, uint8_t attribute, char ch, int count) {
@@ -297,7 +305,11 @@ void PutFill(int column, int row, uint8_t attribute, char ch, int count) {
     const uint16_t word = static_cast<uint16_t>(attribute << 8 | static_cast<uint8_t>(ch));
     const int first = std::max(column, 1);
     const int last = std::min(column + count - 1, static_cast<int>(pc::kScreenColumns));
-    for (int c = first; c <= last; ++c) Store(IndexOf(c, row), word);
+    if (WaitsForRetrace()) {
+        for (int c = first; c <= last; ++c) Store(IndexOf(c, row), word);
+        return;
+    }
+    std::fill(pc::g_video.cells + IndexOf(first, row), pc::g_video.cells + IndexOf(last, row) + 1, word);
 }
 
 void PutAttribute(int column, int row, uint8_t attribute, int count) {

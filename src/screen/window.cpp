@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/key_state.h"
 #include "core/notices.h"
@@ -228,20 +229,68 @@ void DrawRowNumber(const WindowLayout& l, int r, int row) {
     if (r >= 10000) PutAttribute(l.left, row, Colour(kColourHighRows), std::min(r / 10000, width));
 }
 
-// Draws worksheet row r of the window on a screen row.
-void DrawRow(const WindowLayout& l, int r, int row, const calc::FormatSettings& settings) {
+// The texts of a block of rows, built with one walk down each shown column: the store is
+// searched once a column, not once a cell.
+struct PreparedRows {
+    int first_row = 0;
+    int rows = 0;
+    int columns = 0;
+    std::vector<CellText> cells;  // row by row, one per display-list entry of the window
+
+    const CellText* Row(int r) const {
+        return r >= first_row && r < first_row + rows ? cells.data() + static_cast<size_t>((r - first_row) * columns)
+                                                      : nullptr;
+    }
+};
+
+void PrepareRows(const WindowLayout& l, int first_row, int rows, const calc::FormatSettings& settings,
+                 PreparedRows& out) {
+    const int w = WindowNumber(l);
+    const int last_row = std::min(first_row + rows - 1, static_cast<int>(l.max_row));
+    out.first_row = first_row;
+    out.rows = rows;
+    out.columns = l.column_count;
+    out.cells.assign(static_cast<size_t>(rows * l.column_count), CellText{false, kColourCells, {}});
+    sheet::ReadOnlyLookups read_only;
+    for (int i = 0; i < l.column_count; ++i) {
+        const DisplayEntry& e = Entries(l)[i];
+        if (sheet::ColumnRecordCount(e.column) == 0) continue;
+        for (bool more = sheet::StartColumnWalk(e.column, first_row); more; more = sheet::NextInColumn()) {
+            const sheet::CellRecord& record = *sheet::g_cursor.record;
+            if (record.row > last_row) break;
+            const int from = std::max<int>(record.row, first_row);
+            const int to = std::min(record.LastRow(), last_row);
+            if (from > to) continue;
+            CellText t = BuildFoundCellText(e.width, w, settings);
+            for (int r = from; r < to; ++r) out.cells[static_cast<size_t>((r - first_row) * out.columns + i)] = t;
+            out.cells[static_cast<size_t>((to - first_row) * out.columns + i)] = std::move(t);
+        }
+    }
+}
+
+// Draws worksheet row r of the window on a screen row; `prepared` holds the row's cell
+// texts when they were built already.
+void DrawRow(const WindowLayout& l, int r, int row, const calc::FormatSettings& settings,
+             const CellText* prepared = nullptr) {
     const int w = WindowNumber(l);
     if (r < 1 || r > l.max_row) {
         PutFill(l.left, row, Colour(kColourCells), ' ', l.width);
         return;
     }
     const DisplayEntry* entries = Entries(l);
+    CellText built;
+    auto text_of = [&](int i, int limit) -> const CellText& {
+        if (prepared != nullptr) return prepared[i];
+        const DisplayEntry& e = entries[i];
+        built = BuildCellText(e.column, r, std::min<int>(e.width, limit - e.x), w, settings);
+        return built;
+    };
     int limit = l.right_limit;
     int i = l.column_count - 1;
     for (; i >= 0 && entries[i].x >= l.scroll_x; --i) {
         const DisplayEntry& e = entries[i];
         if (sheet::ColumnRecordCount(e.column) == 0) continue;
-        const CellText t = BuildCellText(e.column, r, std::min<int>(e.width, limit - e.x), w, settings);
+        const CellText& t = text_of(i, limit);
         if (!t.shown) continue;
         DrawText(e.x, limit, t.colour, t.text, row);
         limit = e.x;
@@ -253,7 +302,7 @@ void DrawRow(const WindowLayout& l, int r, int row, const calc::FormatSettings& 
     for (; i >= 0; --i) {
         const DisplayEntry& e = entries[i];
         if (sheet::ColumnRecordCount(e.column) == 0) continue;
-        const CellText t = BuildCellText(e.column, r, std::min<int>(e.width, limit - e.x), w, settings);
+        const CellText& t = text_of(i, limit);
         if (!t.shown) continue;
         DrawText(e.x, limit, t.colour, t.text, row);
         limit = e.x;
@@ -265,8 +314,15 @@ void DrawRow(const WindowLayout& l, int r, int row, const calc::FormatSettings& 
 
 void DrawScrollingRows(const WindowLayout& l, int first_screen_row, int last_screen_row,
                        const calc::FormatSettings& settings) {
-    for (int row = first_screen_row; row <= last_screen_row; ++row)
-        DrawRow(l, l.top_row + row - l.scroll_top, row, settings);
+    const int count = last_screen_row - first_screen_row + 1;
+    if (count <= 0) return;
+    const int first = l.top_row + first_screen_row - l.scroll_top;
+    static PreparedRows prepared;
+    if (count > 1) PrepareRows(l, first, count, settings, prepared);
+    for (int row = first_screen_row; row <= last_screen_row; ++row) {
+        const int r = first + row - first_screen_row;
+        DrawRow(l, r, row, settings, count > 1 ? prepared.Row(r) : nullptr);
+    }
 }
 
 void DrawWindow(WindowLayout& l, const calc::FormatSettings& settings) {
@@ -657,6 +713,8 @@ void MovePointerTo(int column, int row) {
         l.top_row = W(s.pointer_row - rows + 1);
         redraw = true;
     }
+    // The caller may have moved the origin itself (Page Down moves it by a page).
+    redraw = redraw || l.top_row != l.drawn_top_row || l.first_column != l.drawn_first_column;
     if (redraw)
         RedrawWindows(true);
     else

@@ -159,8 +159,9 @@ void RemovePointer();
 bool PointerScreenPos(int& column, int& row);
 
 // Moves the pointer of the current window to (column, row) and brings the screen up to date:
-// only the pointer when the cell is shown, else the window scrolled by exactly as many rows
-// or columns as needed.
+// only the pointer when the cell is shown and the origin is as drawn, else the window
+// scrolled by exactly as many rows or columns as needed (a caller may move the origin first,
+// as Page Down does).
 void MovePointerTo(int column, int row);
 // Moves the current window's origin by rows or columns (the pointer stays) and redraws.
 void ScrollRows(int delta);
