@@ -10,7 +10,7 @@ namespace {
 
 static_assert(kDictionaryBytes <= vm::kPageBytes);
 static_assert(kLongestString == 3019);
-static_assert((kHashSlots & (kHashSlots - 1)) == 0 && kHashSlots > 2 * kDictionaryCodes);
+static_assert(kChildSlots == 256u * 4096u);
 static_assert(kWriteBufferBytes % 8 == 0 && kReadBufferBytes % 8 == 0);
 
 // ---- The decoder's dictionary ------------------------------------------------------------
@@ -302,12 +302,6 @@ StreamStatus StopDecoding(StreamReader& reader) {
 
 namespace {
 
-uint32_t Slot(uint32_t key) {
-    constexpr int kSlotBits = 13;
-    static_assert(1 << kSlotBits == kHashSlots);
-    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
-}
-
 void Flush(StreamWriter& w) {
     if (w.out_fill == 0) return;
     if (w.status == StreamStatus::kOk) {
@@ -349,14 +343,20 @@ inline void PutCode(StreamWriter& w, int code, int width) {
 }
 
 void ClearTable(StreamWriter& w) {
-    std::memset(w.table.get(), 0, kHashSlots * sizeof(uint32_t));
+    uint16_t* const child = w.child.get();
+    const uint32_t* const slot_of = w.slot_of.get();
+    for (int code = kFirstEntry; code < w.next; ++code) child[slot_of[code]] = 0;
     w.next = kFirstEntry;
     w.limit = kFirstLimit;
     w.width = kFirstWidth;
 }
 
 void Begin(StreamWriter& w) {
-    if (w.table == nullptr) w.table = std::make_unique<uint32_t[]>(kHashSlots);
+    if (w.child == nullptr) {
+        w.child = std::make_unique<uint16_t[]>(kChildSlots);  // zeroed
+        w.slot_of = std::make_unique<uint32_t[]>(kDictionaryCodes);
+        w.next = kFirstEntry;
+    }
     if (w.out == nullptr) w.out = std::make_unique<uint8_t[]>(kWriteBufferBytes);
     w.status = StreamStatus::kOk;
     w.error = pc::DosError::None;
@@ -391,39 +391,61 @@ StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
     const uint8_t* const end = p + count;
     int prefix = w.prefix;
     if (prefix < 0) prefix = *p++;
-    uint32_t* const table = w.table.get();
-    for (; p < end; ++p) {
-        const uint32_t key = static_cast<uint32_t>(prefix) << 8 | *p;
-        uint32_t slot = Slot(key);
-        uint32_t entry;
-        bool found = false;
-        while ((entry = table[slot]) != 0) {
-            if (entry >> 12 == key) {
-                found = true;
-                break;
-            }
-            slot = (slot + 1) & (kHashSlots - 1);
+    // The loop works on copies: the output buffer's bytes could alias anything.
+    uint16_t* const child = w.child.get();
+    uint32_t* const slot_of = w.slot_of.get();
+    uint8_t* const out = w.out.get();
+    uint64_t bits = w.bits;
+    int bit_count = w.bit_count;
+    uint32_t fill = w.out_fill;
+    int next = w.next, limit = w.limit, width = w.width;
+    const auto put = [&](int code) {
+        bits = bits << width | static_cast<uint32_t>(code);
+        bit_count += width;
+        if (bit_count < 32) return;
+        bit_count -= 32;
+        if (fill + 4 > kWriteBufferBytes) {
+            w.out_fill = fill;
+            Flush(w);
+            fill = 0;
         }
-        if (found) {
-            prefix = static_cast<int>(entry & 0xFFF);
+        const auto v = static_cast<uint32_t>(bits >> bit_count);
+        out[fill] = static_cast<uint8_t>(v >> 24);
+        out[fill + 1] = static_cast<uint8_t>(v >> 16);
+        out[fill + 2] = static_cast<uint8_t>(v >> 8);
+        out[fill + 3] = static_cast<uint8_t>(v);
+        fill += 4;
+    };
+    for (; p < end; ++p) {
+        const uint32_t slot = static_cast<uint32_t>(*p) << 12 | static_cast<uint32_t>(prefix);
+        if (const int code = child[slot]; code != 0) {
+            prefix = code;
             continue;
         }
-        if (w.next == kDictionaryCodes) {
-            PutCode(w, prefix, w.width);
-            PutCode(w, kClearCode, w.width);
-            ClearTable(w);
+        put(prefix);
+        if (next == kDictionaryCodes) {
+            put(kClearCode);
+            for (int code = kFirstEntry; code < next; ++code) child[slot_of[code]] = 0;
+            next = kFirstEntry;
+            limit = kFirstLimit;
+            width = kFirstWidth;
         } else {
-            table[slot] = key << 12 | static_cast<uint32_t>(w.next);
-            ++w.next;
-            PutCode(w, prefix, w.width);
-            if (w.next > w.limit && w.width < kLastWidth) {
-                ++w.width;
-                w.limit = std::min(w.limit * 2, kDictionaryCodes);
+            child[slot] = static_cast<uint16_t>(next);
+            slot_of[next] = slot;
+            if (++next > limit && width < kLastWidth) {
+                ++width;
+                limit = std::min(limit * 2, kDictionaryCodes);
             }
         }
         prefix = *p;
     }
     w.prefix = prefix;
+    w.bits = bits;
+    w.bit_count = bit_count;
+    w.out_fill = fill;
+    w.next = next;
+    w.limit = limit;
+    w.width = width;
     return w.status;
 }
 

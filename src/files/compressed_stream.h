@@ -126,17 +126,21 @@ enum class StreamEnd : uint8_t {
 };
 
 constexpr uint32_t kWriteBufferBytes = 64 * 1024;
-constexpr int kHashSlots = 8192;  // more than twice the entries a dictionary holds
+// The encoder's child table: one 16-bit code for every (byte, prefix) pair, byte-major so
+// that the entries of recent codes for one byte share cache lines.
+constexpr uint32_t kChildSlots = 256u << 12;
 
-// A running encoder. The encoder's dictionary is a hash table of (prefix, byte) -> code.
+// A running encoder.
 struct StreamWriter {
     StreamSource sink = StreamSource::kNone;
     StreamStatus status = StreamStatus::kOk;  // the first failure; later writes repeat it
     pc::DosError error = pc::DosError::None;
     pc::DosHandle file = -1;
     std::vector<uint8_t>* memory = nullptr;
-    // Slot: (prefix << 8 | byte) << 12 | code, 0 when empty.
-    std::unique_ptr<uint32_t[]> table;
+    // child[byte << 12 | prefix]: the entry for prefix + byte, 0 for none. Emptied by
+    // clearing the slots that `slot_of` lists, not the whole table.
+    std::unique_ptr<uint16_t[]> child;
+    std::unique_ptr<uint32_t[]> slot_of;  // by entry code: its slot in `child`
     int prefix = -1;  // -1 until the first byte
     int next = kFirstEntry;
     int limit = kFirstLimit;
