@@ -13,6 +13,10 @@ static_assert(kLongestString == 3019);
 static_assert(kChildSlots == 256u * 4096u);
 static_assert(kWriteBufferBytes % 8 == 0 && kReadBufferBytes % 8 == 0);
 
+// Room past the window's end for the 16-byte copies of short strings.
+constexpr uint32_t kCopySlack = 16;
+static_assert(kWindowKept >= kLongestString && kWindowKept + kLongestString + kCopySlack < kWindowBytes);
+
 // ---- The decoder's dictionary ------------------------------------------------------------
 //
 // One entry per code, four bytes, in the reader's store page:
@@ -136,7 +140,13 @@ StreamStatus Begin(StreamReader& r) {
     r.base = 0;
     r.file_read = 0;
     r.file_ended = false;
-    r.pending_at = r.pending_end = 0;
+    if (r.window == nullptr) {
+        r.window = std::make_unique<uint8_t[]>(kWindowBytes + kCopySlack);
+        r.string_at = std::make_unique<uint64_t[]>(kDictionaryCodes);
+    }
+    r.window_fill = r.window_read = 0;
+    r.window_base = 0;
+    r.previous_at = 0;
     ResetDecoder(r);
     r.page = vm::AllocateHighPage();
     vm::Lock(r.page);
@@ -176,95 +186,121 @@ StreamStatus StartDecoding(StreamReader& reader, std::span<const uint8_t> input)
     return Begin(reader);
 }
 
+namespace {
+
+// Copies a string that lies wholly before `to`: short ones as 16 bytes, loaded before they
+// are stored, so that bytes past the string's end may be overwritten.
+inline void CopyString(uint8_t* to, const uint8_t* from, int length) {
+    if (length <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + 8, &b, 8);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(length));
+    }
+}
+
+// Decodes codes into the window until it holds `want` undelivered bytes or is full.
+void Decode(StreamReader& r, uint32_t want) {
+    uint8_t* const window = r.window.get();
+    if (r.window_fill + kLongestString + kCopySlack > kWindowBytes) {
+        // Everything is delivered: keep the most recent output for the codes that name it.
+        const uint32_t dropped = r.window_fill - kWindowKept;
+        std::memmove(window, window + dropped, kWindowKept);
+        r.window_base += dropped;
+        r.window_fill -= dropped;
+        r.window_read -= dropped;
+    }
+    uint8_t* const dictionary = vm::PageForWriting(r.page);
+    uint64_t* const string_at = r.string_at.get();
+    const uint64_t base = r.window_base;
+    uint32_t fill = r.window_fill;
+    int next = r.next, limit = r.limit, width = r.width;
+    int previous = r.previous, previous_length = r.previous_length;
+    uint64_t previous_at = r.previous_at;
+    while (fill - r.window_read < want &&
+           fill + kLongestString + kCopySlack <= kWindowBytes) {
+        int code = 0;
+        if (!ReadCode(r, width, code)) break;
+        if (code == kClearCode) {
+            next = kFirstEntry;
+            limit = kFirstLimit;
+            width = kFirstWidth;
+            previous = -1;
+            continue;
+        }
+        if (code == kEndCode) {
+            Fail(r, StreamStatus::kEnded);
+            break;
+        }
+        uint8_t* const to = window + fill;
+        int length;
+        if (code <= 0xFF) {
+            length = 1;
+            *to = static_cast<uint8_t>(code);
+        } else if (previous < 0) {  // right after a clear only a literal can stand
+            Fail(r, StreamStatus::kBadCode);
+            break;
+        } else if (code < next) {
+            length = EntryLength(LoadEntry(dictionary, code));
+            if (string_at[code] >= base)
+                CopyString(to, window + (string_at[code] - base), length);
+            else
+                Expand(dictionary, code, length, to);
+        } else if (code == next && next < kDictionaryCodes) {
+            // The entry this code completes: the last string and its own first byte.
+            length = previous_length + 1;
+            CopyString(to, window + (previous_at - base), previous_length);
+            to[previous_length] = to[0];
+        } else {
+            Fail(r, StreamStatus::kBadCode);
+            break;
+        }
+        if (previous >= 0 && next < kDictionaryCodes) {
+            // The last string and this one's first byte lie side by side in the output.
+            StoreEntry(dictionary, next, PackEntry(previous, to[0], previous_length + 1));
+            string_at[next] = previous_at;
+            if (++next >= limit && width < kLastWidth) {
+                ++width;
+                limit = std::min(limit * 2, kDictionaryCodes);
+            }
+        }
+        previous = code;
+        previous_length = length;
+        previous_at = base + fill;
+        fill += static_cast<uint32_t>(length);
+    }
+    r.window_fill = fill;
+    r.next = next;
+    r.limit = limit;
+    r.width = width;
+    r.previous = previous;
+    r.previous_length = previous_length;
+    r.previous_at = previous_at;
+}
+
+}  // namespace
+
 StreamStatus ReadStream(StreamReader& r, void* destination, uint32_t count, uint32_t& done) {
     done = 0;
     if (r.status != StreamStatus::kOk) return r.status;
     if (r.page < 0) return StreamStatus::kEnded;  // never started
     auto* out = static_cast<uint8_t*>(destination);
     uint32_t left = count;
-    if (r.pending_at < r.pending_end) {
-        const uint32_t n = std::min<uint32_t>(left, r.pending_end - r.pending_at);
-        std::memcpy(out, r.pending + r.pending_at, n);
-        r.pending_at = static_cast<uint16_t>(r.pending_at + n);
-        out += n;
-        left -= n;
-    }
-    if (left > 0) {
-        uint8_t* dictionary = vm::PageForWriting(r.page);
-        int next = r.next, limit = r.limit, width = r.width;
-        int previous = r.previous, previous_length = r.previous_length;
-        while (left > 0) {
-            int code = 0;
-            if (!ReadCode(r, width, code)) break;
-            if (code == kClearCode) {
-                next = kFirstEntry;
-                limit = kFirstLimit;
-                width = kFirstWidth;
-                previous = -1;
-                continue;
-            }
-            if (code == kEndCode) {
-                Fail(r, StreamStatus::kEnded);
-                break;
-            }
-            if (previous < 0) {  // right after a clear: a literal
-                if (code > 0xFF) {
-                    Fail(r, StreamStatus::kBadCode);
-                    break;
-                }
-                *out++ = static_cast<uint8_t>(code);
-                --left;
-                previous = code;
-                previous_length = 1;
-                continue;
-            }
-            int length;
-            if (code <= 0xFF)
-                length = 1;
-            else if (code < next)
-                length = EntryLength(LoadEntry(dictionary, code));
-            else if (code == next && next < kDictionaryCodes)
-                length = previous_length + 1;  // the entry this code completes
-            else {
-                Fail(r, StreamStatus::kBadCode);
-                break;
-            }
-            uint8_t* target = static_cast<uint32_t>(length) <= left ? out : r.pending;
-            uint8_t first;
-            if (code == next) {
-                first = Expand(dictionary, previous, previous_length, target);
-                target[previous_length] = first;
-            } else {
-                first = Expand(dictionary, code, length, target);
-            }
-            if (next < kDictionaryCodes) {
-                StoreEntry(dictionary, next, PackEntry(previous, first, previous_length + 1));
-                if (++next >= limit && width < kLastWidth) {
-                    ++width;
-                    limit = std::min(limit * 2, kDictionaryCodes);
-                }
-            }
-            previous = code;
-            previous_length = length;
-            if (target == out) {
-                out += length;
-                left -= static_cast<uint32_t>(length);
-            } else {
-                std::memcpy(out, r.pending, left);
-                r.pending_at = static_cast<uint16_t>(left);
-                r.pending_end = static_cast<uint16_t>(length);
-                out += left;
-                left = 0;
-            }
+    for (;;) {
+        if (const uint32_t n = std::min(left, r.window_fill - r.window_read); n > 0) {
+            std::memcpy(out, r.window.get() + r.window_read, n);
+            r.window_read += n;
+            out += n;
+            left -= n;
         }
-        r.next = next;
-        r.limit = limit;
-        r.width = width;
-        r.previous = previous;
-        r.previous_length = previous_length;
+        if (left == 0 || r.status != StreamStatus::kOk) break;
+        Decode(r, left);
     }
     done = count - left;
-    return r.status;
+    return left == 0 ? StreamStatus::kOk : r.status;
 }
 
 StreamStatus ReadStream(StreamReader& reader, void* destination, uint32_t count) {

@@ -61,6 +61,8 @@ enum class [[nodiscard]] StreamStatus : uint8_t {
 enum class StreamSource : uint8_t { kNone, kFile, kMemory };
 
 constexpr uint32_t kReadBufferBytes = 32 * 1024;
+constexpr uint32_t kWindowBytes = 128 * 1024;
+constexpr uint32_t kWindowKept = 32 * 1024;  // kept when the window slides
 
 // A running decoder. Every StartDecoding is matched by a StopDecoding, which gives the
 // dictionary page back (the destructor does that much for a reader that was not stopped).
@@ -87,10 +89,15 @@ struct StreamReader {
     int width = kFirstWidth;
     int previous = -1;  // the last code read, -1 right after a clear
     int previous_length = 0;
-    // Decoded bytes not yet delivered.
-    uint16_t pending_at = 0;
-    uint16_t pending_end = 0;
-    uint8_t pending[kLongestString];
+    uint64_t previous_at = 0;  // output offset of the last code's string
+    // The recent output. A code whose string still lies in the window is copied from there;
+    // older strings are walked through the dictionary. Offsets count decoded bytes from the
+    // stream's start.
+    std::unique_ptr<uint8_t[]> window;
+    uint32_t window_fill = 0;  // bytes decoded into the window
+    uint32_t window_read = 0;  // bytes of them delivered
+    uint64_t window_base = 0;  // output offset of window[0]
+    std::unique_ptr<uint64_t[]> string_at;  // by entry code: output offset of its string
 
     StreamReader() = default;
     StreamReader(const StreamReader&) = delete;
