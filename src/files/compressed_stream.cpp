@@ -54,8 +54,14 @@ uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target)
 }
 
 uint32_t LoadBigEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+void StoreBigEndian32(uint8_t* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
 }
 
 // ---- Reading codes -----------------------------------------------------------------------
@@ -368,12 +374,7 @@ inline void PutCode(StreamWriter& w, int code, int width) {
     if (w.bit_count >= 32) {
         w.bit_count -= 32;
         if (w.out_fill + 4 > kWriteBufferBytes) Flush(w);
-        const auto v = static_cast<uint32_t>(w.bits >> w.bit_count);
-        uint8_t* p = w.out.get() + w.out_fill;
-        p[0] = static_cast<uint8_t>(v >> 24);
-        p[1] = static_cast<uint8_t>(v >> 16);
-        p[2] = static_cast<uint8_t>(v >> 8);
-        p[3] = static_cast<uint8_t>(v);
+        StoreBigEndian32(w.out.get() + w.out_fill, static_cast<uint32_t>(w.bits >> w.bit_count));
         w.out_fill += 4;
     }
 }
@@ -421,16 +422,16 @@ void StartEncoding(StreamWriter& writer, std::vector<uint8_t>& memory) {
     Begin(writer);
 }
 
-StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
-    if (count == 0 || w.sink == StreamSource::kNone) return w.status;
-    const auto* p = static_cast<const uint8_t*>(data);
-    const uint8_t* const end = p + count;
-    int prefix = w.prefix;
-    if (prefix < 0) prefix = *p++;
+namespace {
+
+// Encodes [p, end) into the output buffer, which has room for it: one byte gives at most two
+// codes (the prefix and a clear), three bytes of output.
+const uint8_t* EncodeChunk(StreamWriter& w, const uint8_t* p, const uint8_t* const end) {
     // The loop works on copies: the output buffer's bytes could alias anything.
     uint16_t* const child = w.child.get();
     uint32_t* const slot_of = w.slot_of.get();
     uint8_t* const out = w.out.get();
+    int prefix = w.prefix;
     uint64_t bits = w.bits;
     int bit_count = w.bit_count;
     uint32_t fill = w.out_fill;
@@ -438,19 +439,11 @@ StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
     const auto put = [&](int code) {
         bits = bits << width | static_cast<uint32_t>(code);
         bit_count += width;
-        if (bit_count < 32) return;
-        bit_count -= 32;
-        if (fill + 4 > kWriteBufferBytes) {
-            w.out_fill = fill;
-            Flush(w);
-            fill = 0;
+        if (bit_count >= 32) {
+            bit_count -= 32;
+            StoreBigEndian32(out + fill, static_cast<uint32_t>(bits >> bit_count));
+            fill += 4;
         }
-        const auto v = static_cast<uint32_t>(bits >> bit_count);
-        out[fill] = static_cast<uint8_t>(v >> 24);
-        out[fill + 1] = static_cast<uint8_t>(v >> 16);
-        out[fill + 2] = static_cast<uint8_t>(v >> 8);
-        out[fill + 3] = static_cast<uint8_t>(v);
-        fill += 4;
     };
     for (; p < end; ++p) {
         const uint32_t slot = static_cast<uint32_t>(*p) << 12 | static_cast<uint32_t>(prefix);
@@ -482,6 +475,22 @@ StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
     w.next = next;
     w.limit = limit;
     w.width = width;
+    return p;
+}
+
+}  // namespace
+
+StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
+    if (count == 0 || w.sink == StreamSource::kNone) return w.status;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const uint8_t* const end = p + count;
+    if (w.prefix < 0) w.prefix = *p++;
+    while (p < end) {
+        constexpr uint32_t kReserve = 8;  // the bits still in the accumulator
+        if (w.out_fill + kReserve + 3 > kWriteBufferBytes) Flush(w);
+        const uint32_t room = (kWriteBufferBytes - w.out_fill - kReserve) / 3;
+        p = EncodeChunk(w, p, p + std::min<size_t>(room, static_cast<size_t>(end - p)));
+    }
     return w.status;
 }
 
