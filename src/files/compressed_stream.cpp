@@ -41,8 +41,8 @@ void StoreEntry(uint8_t* dictionary, int code, uint32_t e) {
 
 int EntryLength(uint32_t e) { return static_cast<int>(e >> 20); }
 
-// Writes the `length` bytes of `code`'s string to `target`; returns its first byte.
-uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target) {
+// Writes the `length` bytes of `code`'s string to `target`, last byte first.
+void Expand(const uint8_t* dictionary, int code, int length, uint8_t* target) {
     uint8_t* p = target + length;
     while (code > 0xFF) {
         const uint32_t e = LoadEntry(dictionary, code);
@@ -50,7 +50,6 @@ uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target)
         code = static_cast<int>(e & 0xFFF);
     }
     *--p = static_cast<uint8_t>(code);
-    return static_cast<uint8_t>(code);
 }
 
 uint32_t LoadBigEndian32(const uint8_t* p) {

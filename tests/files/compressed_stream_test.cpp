@@ -125,6 +125,22 @@ TEST_F(StreamTest, RoundTrips) {
          }()},
         {"text", SampleText(1'000'000)},
         {"distinct pairs: a clear every 3019 bytes", DistinctPairs(32'768)},
+        // Each repeat matches longer strings, of bytes that follow no pattern.
+        {"a random block repeated", [] {
+             const Bytes block = RandomBytes(1000, 5);
+             Bytes b;
+             for (int i = 0; i < 60; ++i) b.insert(b.end(), block.begin(), block.end());
+             return b;
+         }()},
+        // The second text names entries made before 300 KB of zeros: strings that have left
+        // the decoder's window of recent output are walked through its dictionary.
+        {"text, zeros, the same text", [] {
+             Bytes b = SampleText(3000);
+             b.insert(b.end(), 300'000, 0);
+             const Bytes again = SampleText(3000);
+             b.insert(b.end(), again.begin(), again.end());
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         for (const StreamEnd end : {StreamEnd::kPadded, StreamEnd::kEndCode}) {
@@ -261,6 +277,16 @@ TEST_F(StreamTest, CodesTheStreamCannotHoldAreRefused) {
         {"clears in a row", {{256, 9}, {256, 9}, {'A', 9}, {256, 9}, {256, 9}, {'B', 9}}, 2,
          StreamStatus::kOk, "AB"},
         {"end code before the count", {{256, 9}, {'A', 9}, {'B', 9}, {257, 9}}, 3, StreamStatus::kEnded, "AB"},
+        // A, then 258-273 each completing itself (AA ... 17 A), then 273 once more: a string
+        // longer than the decoder copies in one piece, next to bytes never written.
+        {"a 17-byte entry named again",
+         [] {
+             std::vector<Code> c = {{256, 9}, {'A', 9}};
+             for (int code = 258; code <= 273; ++code) c.push_back({code, 9});
+             c.push_back({273, 9});
+             return c;
+         }(),
+         170, StreamStatus::kOk, std::string(170, 'A')},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(PackCodes(c.codes), c.count);
