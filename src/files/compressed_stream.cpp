@@ -131,9 +131,7 @@ void ReleaseDictionary(StreamReader& r) {
 }
 
 void ResetDecoder(StreamReader& r) {
-    r.next = kFirstEntry;
-    r.limit = kFirstLimit;
-    r.width = kFirstWidth;
+    r.codes = CodeSpace{};
     r.previous = -1;
     r.previous_length = 0;
 }
@@ -222,17 +220,15 @@ void Decode(StreamReader& r, uint32_t want) {
     uint64_t* const string_at = r.string_at.get();
     const uint64_t base = r.window_base;
     uint32_t fill = r.window_fill;
-    int next = r.next, limit = r.limit, width = r.width;
+    CodeSpace c = r.codes;
     int previous = r.previous, previous_length = r.previous_length;
     uint64_t previous_at = r.previous_at;
     while (fill - r.window_read < want &&
            fill + kLongestString + kCopySlack <= kWindowBytes) {
         int code = 0;
-        if (!ReadCode(r, width, code)) break;
+        if (!ReadCode(r, c.width, code)) break;
         if (code == kClearCode) {
-            next = kFirstEntry;
-            limit = kFirstLimit;
-            width = kFirstWidth;
+            c = CodeSpace{};
             previous = -1;
             continue;
         }
@@ -248,13 +244,13 @@ void Decode(StreamReader& r, uint32_t want) {
         } else if (previous < 0) {  // right after a clear only a literal can stand
             Fail(r, StreamStatus::kBadCode);
             break;
-        } else if (code < next) {
+        } else if (code < c.next) {
             length = EntryLength(LoadEntry(dictionary, code));
             if (string_at[code] >= base)
                 CopyString(to, window + (string_at[code] - base), length);
             else
                 Expand(dictionary, code, length, to);
-        } else if (code == next && next < kDictionaryCodes) {
+        } else if (code == c.next && c.next < kDictionaryCodes) {
             // The entry this code completes: the last string and its own first byte.
             length = previous_length + 1;
             CopyString(to, window + (previous_at - base), previous_length);
@@ -263,14 +259,12 @@ void Decode(StreamReader& r, uint32_t want) {
             Fail(r, StreamStatus::kBadCode);
             break;
         }
-        if (previous >= 0 && next < kDictionaryCodes) {
+        if (previous >= 0 && c.next < kDictionaryCodes) {
             // The last string and this one's first byte lie side by side in the output.
-            StoreEntry(dictionary, next, PackEntry(previous, to[0], previous_length + 1));
-            string_at[next] = previous_at;
-            if (++next >= limit && width < kLastWidth) {
-                ++width;
-                limit = std::min(limit * 2, kDictionaryCodes);
-            }
+            StoreEntry(dictionary, c.next, PackEntry(previous, to[0], previous_length + 1));
+            string_at[c.next] = previous_at;
+            // One entry behind the encoder: widen on reaching the limit, not on passing it.
+            if (++c.next >= c.limit && c.width < kLastWidth) c.Widen();
         }
         previous = code;
         previous_length = length;
@@ -278,9 +272,7 @@ void Decode(StreamReader& r, uint32_t want) {
         fill += static_cast<uint32_t>(length);
     }
     r.window_fill = fill;
-    r.next = next;
-    r.limit = limit;
-    r.width = width;
+    r.codes = c;
     r.previous = previous;
     r.previous_length = previous_length;
     r.previous_at = previous_at;
@@ -381,17 +373,15 @@ inline void PutCode(StreamWriter& w, int code, int width) {
 void ClearTable(StreamWriter& w) {
     uint16_t* const child = w.child.get();
     const uint32_t* const slot_of = w.slot_of.get();
-    for (int code = kFirstEntry; code < w.next; ++code) child[slot_of[code]] = 0;
-    w.next = kFirstEntry;
-    w.limit = kFirstLimit;
-    w.width = kFirstWidth;
+    for (int code = kFirstEntry; code < w.codes.next; ++code) child[slot_of[code]] = 0;
+    w.codes = CodeSpace{};
 }
 
 void Begin(StreamWriter& w) {
     if (w.child == nullptr) {
         w.child = std::make_unique<uint16_t[]>(kChildSlots);  // zeroed
         w.slot_of = std::make_unique<uint32_t[]>(kDictionaryCodes);
-        w.next = kFirstEntry;
+        w.codes = CodeSpace{};
     }
     if (w.out == nullptr) w.out = std::make_unique<uint8_t[]>(kWriteBufferBytes);
     w.status = StreamStatus::kOk;
@@ -434,10 +424,10 @@ const uint8_t* EncodeChunk(StreamWriter& w, const uint8_t* p, const uint8_t* con
     uint64_t bits = w.bits;
     int bit_count = w.bit_count;
     uint32_t fill = w.out_fill;
-    int next = w.next, limit = w.limit, width = w.width;
+    CodeSpace c = w.codes;
     const auto put = [&](int code) {
-        bits = bits << width | static_cast<uint32_t>(code);
-        bit_count += width;
+        bits = bits << c.width | static_cast<uint32_t>(code);
+        bit_count += c.width;
         if (bit_count >= 32) {
             bit_count -= 32;
             StoreBigEndian32(out + fill, static_cast<uint32_t>(bits >> bit_count));
@@ -451,19 +441,14 @@ const uint8_t* EncodeChunk(StreamWriter& w, const uint8_t* p, const uint8_t* con
             continue;
         }
         put(prefix);
-        if (next == kDictionaryCodes) {
+        if (c.next == kDictionaryCodes) {
             put(kClearCode);
-            for (int code = kFirstEntry; code < next; ++code) child[slot_of[code]] = 0;
-            next = kFirstEntry;
-            limit = kFirstLimit;
-            width = kFirstWidth;
+            for (int code = kFirstEntry; code < c.next; ++code) child[slot_of[code]] = 0;
+            c = CodeSpace{};
         } else {
-            child[slot] = static_cast<uint16_t>(next);
-            slot_of[next] = slot;
-            if (++next > limit && width < kLastWidth) {
-                ++width;
-                limit = std::min(limit * 2, kDictionaryCodes);
-            }
+            child[slot] = static_cast<uint16_t>(c.next);
+            slot_of[c.next] = slot;
+            if (++c.next > c.limit && c.width < kLastWidth) c.Widen();
         }
         prefix = *p;
     }
@@ -471,9 +456,7 @@ const uint8_t* EncodeChunk(StreamWriter& w, const uint8_t* p, const uint8_t* con
     w.bits = bits;
     w.bit_count = bit_count;
     w.out_fill = fill;
-    w.next = next;
-    w.limit = limit;
-    w.width = width;
+    w.codes = c;
     return p;
 }
 
@@ -495,8 +478,8 @@ StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
 
 StreamStatus FinishEncoding(StreamWriter& w, StreamEnd end) {
     if (w.sink == StreamSource::kNone) return w.status;
-    if (w.prefix >= 0) PutCode(w, w.prefix, w.width);
-    if (end == StreamEnd::kEndCode) PutCode(w, kEndCode, w.width);
+    if (w.prefix >= 0) PutCode(w, w.prefix, w.codes.width);
+    if (end == StreamEnd::kEndCode) PutCode(w, kEndCode, w.codes.width);
     while (w.bit_count >= 8) {
         w.bit_count -= 8;
         PutByte(w, static_cast<uint8_t>(w.bits >> w.bit_count));

@@ -57,6 +57,18 @@ enum class [[nodiscard]] StreamStatus : uint8_t {
     kWriteError,  // a file write failed or the disk is full (`error`)
 };
 
+// The codes in use and their width, as the encoder and the decoder both keep them.
+struct CodeSpace {
+    int next = kFirstEntry;  // the next free code
+    int limit = kFirstLimit;
+    int width = kFirstWidth;
+
+    void Widen() {
+        ++width;
+        limit = limit * 2 < kDictionaryCodes ? limit * 2 : kDictionaryCodes;
+    }
+};
+
 // Where the decoder takes its bytes from.
 enum class StreamSource : uint8_t { kNone, kFile, kMemory };
 
@@ -84,9 +96,7 @@ struct StreamReader {
     std::unique_ptr<uint8_t[]> buffer;
     // Dictionary: a locked page of the virtual store; -1 while stopped.
     int page = -1;
-    int next = kFirstEntry;
-    int limit = kFirstLimit;
-    int width = kFirstWidth;
+    CodeSpace codes;
     int previous = -1;  // the last code read, -1 right after a clear
     int previous_length = 0;
     uint64_t previous_at = 0;  // output offset of the last code's string
@@ -149,9 +159,7 @@ struct StreamWriter {
     std::unique_ptr<uint16_t[]> child;
     std::unique_ptr<uint32_t[]> slot_of;  // by entry code: its slot in `child`
     int prefix = -1;  // -1 until the first byte
-    int next = kFirstEntry;
-    int limit = kFirstLimit;
-    int width = kFirstWidth;
+    CodeSpace codes;
     uint64_t bits = 0;  // the low `bit_count` bits are not yet written
     int bit_count = 0;
     std::unique_ptr<uint8_t[]> out;
