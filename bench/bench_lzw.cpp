@@ -122,7 +122,8 @@ Bytes Text() {
         words.insert(words.begin(), w);
     std::vector<double> cumulative;
     double sum = 0;
-    for (size_t i = 0; i < words.size(); ++i) cumulative.push_back(sum += 1.0 / static_cast<double>(i + 1));
+    for (size_t i = 0; i < words.size(); ++i)
+        cumulative.push_back(sum += 1.0 / static_cast<double>(i + 1));
     Bytes out;
     int in_sentence = 0;
     while (out.size() < kInputBytes) {
@@ -167,7 +168,8 @@ Bytes ReadHostFile(const std::string& path) {
 }
 
 // Runs compress with stdin and stdout redirected; returns the wall time, or -1 on failure.
-double RunCompress(const std::vector<std::string>& args, const std::string& in, const std::string& out) {
+double RunCompress(const std::vector<std::string>& args, const std::string& in,
+                   const std::string& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -204,7 +206,8 @@ double OurEncode(const Bytes& input) {
 double OurDecode(Bytes& output) {
     const auto start = std::chrono::steady_clock::now();
     pc::DosHandle h = -1;
-    if (pc::DosOpen("OURS.LZW", pc::DosAccess::Read, pc::DosShare::DenyWrite, h) != pc::DosError::None)
+    if (pc::DosOpen("OURS.LZW", pc::DosAccess::Read, pc::DosShare::DenyWrite, h) !=
+        pc::DosError::None)
         return -1;
     files::StreamReader r;
     files::StreamStatus s = files::StartDecoding(r, h);
@@ -217,7 +220,8 @@ double OurDecode(Bytes& output) {
 }
 
 bool Compare(const char* name, const std::string& folder, const Bytes& input) {
-    const std::string in = folder + "/input.bin", z = folder + "/input.Z", back = folder + "/back.bin";
+    const std::string in = folder + "/input.bin", z = folder + "/input.Z",
+                      back = folder + "/back.bin";
     WriteHostFile(in, input);
     Bytes decoded(input.size());
     std::vector<double> ours_encode, ours_decode, theirs_encode, theirs_decode;
@@ -251,12 +255,14 @@ bool Compare(const char* name, const std::string& folder, const Bytes& input) {
         encode_ratios.push_back(theirs_encode[run] / ours_encode[run]);
         decode_ratios.push_back(theirs_decode[run] / ours_decode[run]);
     }
-    std::printf("lzw input=%s bytes=%zu compressed_ours=%.0f compressed_compress=%.0f "
-                "size_ours=%.3f size_compress=%.3f\n",
-                name, input.size(), ours_size, theirs_size, ours_size / static_cast<double>(input.size()),
-                theirs_size / static_cast<double>(input.size()));
-    std::printf("lzw input=%s encode_mb_s ours=%.1f compress=%.1f decode_mb_s ours=%.1f compress=%.1f\n",
-                name, mb / oe, mb / te, mb / od, mb / td);
+    std::printf(
+        "lzw input=%s bytes=%zu compressed_ours=%.0f compressed_compress=%.0f "
+        "size_ours=%.3f size_compress=%.3f\n",
+        name, input.size(), ours_size, theirs_size, ours_size / static_cast<double>(input.size()),
+        theirs_size / static_cast<double>(input.size()));
+    std::printf(
+        "lzw input=%s encode_mb_s ours=%.1f compress=%.1f decode_mb_s ours=%.1f compress=%.1f\n",
+        name, mb / oe, mb / te, mb / od, mb / td);
     std::printf("lzw input=%s ratio_encode=%.2f ratio_decode=%.2f\n", name, Median(encode_ratios),
                 Median(decode_ratios));
     return true;
@@ -266,9 +272,11 @@ bool Compare(const char* name, const std::string& folder, const Bytes& input) {
 
 int main() {
     startup::StartFreshWorksheet();
-    std::string folder = (std::filesystem::temp_directory_path() / "sheetrun-bench-lzw-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "sheetrun-bench-lzw-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return 1;
-    bool ok = pc::DosMapDrive('D', folder) == pc::DosError::None && pc::DosSetCurrentDrive(3) == pc::DosError::None;
+    bool ok = pc::DosMapDrive('D', folder) == pc::DosError::None &&
+              pc::DosSetCurrentDrive(3) == pc::DosError::None;
     ok = ok && Compare("records", folder, Records());
     ok = ok && Compare("text", folder, Text());
     std::error_code ignored;

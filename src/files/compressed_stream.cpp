@@ -15,7 +15,8 @@ static_assert(kWriteBufferBytes % 8 == 0 && kReadBufferBytes % 8 == 0);
 
 // Room past the window's end for the 16-byte copies of short strings.
 constexpr uint32_t kCopySlack = 16;
-static_assert(kWindowKept >= kLongestString && kWindowKept + kLongestString + kCopySlack < kWindowBytes);
+static_assert(kWindowKept >= kLongestString &&
+              kWindowKept + kLongestString + kCopySlack < kWindowBytes);
 
 // ---- The decoder's dictionary ------------------------------------------------------------
 //
@@ -316,9 +317,9 @@ StreamStatus StopDecoding(StreamReader& reader) {
         const uint64_t used = StreamBytesUsed(reader);
         if (reader.file_read > used) {
             uint32_t position = 0;
-            const pc::DosError e = pc::DosSeek(
-                reader.file, -static_cast<int32_t>(reader.file_read - used), pc::DosSeekFrom::Current,
-                position);
+            const pc::DosError e =
+                pc::DosSeek(reader.file, -static_cast<int32_t>(reader.file_read - used),
+                            pc::DosSeekFrom::Current, position);
             if (e != pc::DosError::None) {
                 reader.error = e;
                 result = StreamStatus::kSeekError;

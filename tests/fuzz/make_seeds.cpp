@@ -49,15 +49,18 @@ constexpr std::string_view kFormulas[] = {
 
 bool Write(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
 Bytes Text(size_t n) {
-    static const char* const kWords[] = {"net", "total", "of", "the", "quarter", "sum", "A1", "row"};
+    static const char* const kWords[] = {"net",     "total", "of", "the",
+                                         "quarter", "sum",   "A1", "row"};
     Bytes b;
     for (size_t i = 0; b.size() < n; ++i) {
-        for (const char* w = kWords[(i * 7 + i / 3) % 8]; *w != '\0'; ++w) b.push_back(static_cast<uint8_t>(*w));
+        for (const char* w = kWords[(i * 7 + i / 3) % 8]; *w != '\0'; ++w)
+            b.push_back(static_cast<uint8_t>(*w));
         b.push_back(i % 5 != 0 ? ' ' : '\n');
     }
     b.resize(n);
@@ -104,8 +107,8 @@ bool FormulaSeeds(const std::filesystem::path& parser, const std::filesystem::pa
         fuzz::FreshSheet();
         const calc::CompileResult r = calc::CompileText(text);
         if (!r.Ok()) {
-            std::fprintf(stderr, "fuzz_seeds: \"%.*s\" does not compile\n", static_cast<int>(text.size()),
-                         text.data());
+            std::fprintf(stderr, "fuzz_seeds: \"%.*s\" does not compile\n",
+                         static_cast<int>(text.size()), text.data());
             ok = false;
             continue;
         }
@@ -115,7 +118,9 @@ bool FormulaSeeds(const std::filesystem::path& parser, const std::filesystem::pa
             ok = false;
             continue;
         }
-        ok = Write(loader / name, calc::MakeFormulaCode(fuzz::kFormulaColumn, fuzz::kFormulaRow, code)) && ok;
+        ok = Write(loader / name,
+                   calc::MakeFormulaCode(fuzz::kFormulaColumn, fuzz::kFormulaRow, code)) &&
+             ok;
     }
     return ok;
 }
