@@ -6,8 +6,8 @@
 // 16-byte read-ahead instead of from memory.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "files/compressed_stream.h"
@@ -23,12 +23,20 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-std::string& Folder() {
-    static std::string folder = [] {
-        char name[] = "/tmp/sheetrun-fuzz-XXXXXX";
-        return std::string(mkdtemp(name) != nullptr ? name : "/tmp");
+// The host folder behind drive F:, removed when the run ends (a plain array: nothing of it
+// is destroyed before the exit handler runs).
+const char* Folder() {
+    static char name[] = "/tmp/sheetrun-fuzz-XXXXXX";
+    static const bool made = [] {
+        if (mkdtemp(name) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(name, ignored);
+        });
+        return true;
     }();
-    return folder;
+    (void)made;
+    return name;
 }
 
 void Start() {
