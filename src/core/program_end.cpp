@@ -15,10 +15,6 @@ struct Ending {
 };
 Ending g_ending;
 
-// Extension points around the shutdown; this program has nothing to do there.
-void ShutdownHook() {}
-void LateShutdownHook() {}
-
 }  // namespace
 
 void SetShutdownStep(ShutdownStep step, void (*handler)()) {
@@ -40,10 +36,8 @@ void ResetProgramEnd() {
 void EndProgram() {
     if (!g_ending.ending) {
         g_ending.ending = true;
-        ShutdownHook();
         for (auto step : g_ending.steps)
             if (step != nullptr) step();
-        LateShutdownHook();
     }
     // Each handler runs once even if it ends up here again.
     while (!g_ending.handlers.empty()) {

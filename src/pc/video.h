@@ -56,6 +56,10 @@ void ResetVideo();
 // or the current one when none was kept.
 void KeepScreenForDump();
 const VideoMemory& ScreenForDump();
+// The text rows an adapter class starts with when `wanted` rows are asked for: 43 or 50
+// where it has the scan lines and the 8x8 font for them, otherwise those of its start-up
+// mode (25).
+int StartRows(AdapterClass adapter, int wanted);
 
 // ---- INT 10h services -----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "core/key_reader.h"
 #include "core/key_state.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 #include "screen/drawing.h"
 #include "screen/mouse_events.h"
@@ -40,6 +41,7 @@ void WriteLine(std::string_view text) {
 void WriteMessageLine(std::string_view text) {
     if (!g_display.set_up) ClearToPlain();
     if (!g_display.suspended) WriteLine(text);
+    pc::NoteMessage(text);
 }
 
 void AwaitAcknowledgement() {
@@ -71,5 +73,7 @@ void ShowMessage(std::string_view text) {
     WriteMessageLine(text);
     AwaitAcknowledgement();
 }
+
+int MessageLineWidth() { return UsableWidth(); }
 
 }  // namespace screen

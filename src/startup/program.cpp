@@ -51,7 +51,15 @@ using core::kMessageEnterDataFile;
 using core::kMessageOutOfMemory;
 using core::kMessagePressAnyKey;
 
+namespace {
+
+constexpr ApplicationLoaders kSubsystemLoaders{ui::LoadResources, files::LoadApplicationSections,
+                                               files::LoadDataFile};
+
+}  // namespace
+
 StartupPaths g_paths;
+ApplicationLoaders g_loaders = kSubsystemLoaders;
 
 namespace {
 
@@ -118,9 +126,10 @@ void RedrawAfterLoad() {
 // Step 17: until a data file loads, or the user gives no name.
 void DataFileLoop() {
     for (;;) {
-        const int failed = files::LoadDataFile(g_paths.data_file, files::kRetrieve, "");
+        const int result = g_loaders.data_file(g_paths.data_file, files::kRetrieve, "");
+        if (result == files::kDataFileNotBuilt) core::ReportNotBuilt("LoadDataFile");
         RedrawAfterLoad();
-        if (failed == 0) return;
+        if (result == files::kDataFileLoaded) return;
         screen::DrawWholeScreen();
         const std::string answer =
             dialog::PromptFileName(kMessageEnterDataFile, std::string(sheet::SettingsDataExtension()));
@@ -149,6 +158,8 @@ void RunStartupMacros() {
 void SetMenuPresentation() { ui::SetMenuPresentation(sheet::g_settings.pull_down_menus != 0); }
 
 }  // namespace
+
+void ResetLoaders() { g_loaders = kSubsystemLoaders; }
 
 const std::string& StartDirectory() { return commands::g_start_directory; }
 
@@ -185,11 +196,23 @@ void InitialiseApplication() {
     ProgramFile& f = g_program_file;
     if (!ReopenProgramFile()) ReportFatal(kMessageCantOpen, f.path);
     const files::ApplicationSource source = ApplicationSourceOf();
-    if (ui::LoadResources(source) == ui::ResourceStatus::kOutOfMemory) {  // 9
-        core::ShowMessage(kMessageOutOfMemory);
-        EndProgram();
+    switch (g_loaders.resources(source)) {                         // 9
+        case ui::ResourceStatus::kOk:
+            break;
+        case ui::ResourceStatus::kOutOfMemory:
+            core::ShowMessage(kMessageOutOfMemory);
+            EndProgram();
+        case ui::ResourceStatus::kNotBuilt:
+            core::ReportNotBuilt("LoadResources");
     }
-    if (files::LoadApplicationSections(source) != files::LoadStatus::kOk) EndProgram();  // 10
+    switch (g_loaders.sections(source)) {                          // 10
+        case files::LoadStatus::kOk:
+            break;
+        case files::LoadStatus::kFailed:
+            EndProgram();
+        case files::LoadStatus::kNotBuilt:
+            core::ReportNotBuilt("LoadApplicationSections");
+    }
 
     CloseProgramFile();                                            // 11
     if (sheet::g_settings.application_saving == 0 && !ReopenProgramFile())

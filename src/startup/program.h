@@ -19,7 +19,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "files/app_file.h"
+#include "ui/resources.h"
 
 namespace startup {
 
@@ -32,6 +36,18 @@ struct StartupPaths {
     bool restore_registered;       // RestoreStartDirectory is an exit handler
 };
 extern StartupPaths g_paths;
+
+// The loaders of steps 9, 10 and 17 (the resource block, the application sections, the data
+// file): the subsystems' own calls. Until those are built they answer "not built", and
+// start-up says so and ends there. Tests that need a program past start-up put stand-ins
+// here; ResetAll leaves the record alone, ResetLoaders puts the subsystems' calls back.
+struct ApplicationLoaders {
+    ui::ResourceStatus (*resources)(const files::ApplicationSource& source);
+    files::LoadStatus (*sections)(const files::ApplicationSource& source);
+    int (*data_file)(std::string_view name, int mode, std::string_view range_name);  // DataFileResult
+};
+extern ApplicationLoaders g_loaders;
+void ResetLoaders();
 
 // The start directory (empty before step 7), kept by the file utilities
 // (commands::g_start_directory) that search it first.

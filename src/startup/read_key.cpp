@@ -52,11 +52,6 @@ namespace {
 
 constexpr uint16_t kBiosBreakWord = 0xFFFF;
 
-// --- Hooks ------------------------------------------------------------------------------
-
-// The key hook: an extension point that sees every key request. This program has none.
-void KeyHook() {}
-
 // --- Mouse --------------------------------------------------------------------------------
 
 // Control-panel lines a left click turns into "/": the menu bar line of pull-down menus,
@@ -174,13 +169,10 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
         if (InputWaiting()) PollInput();
 
         g_key_event.key = key::kNone;
-        KeyHook();
-        bool repeated = false;
         if (g_keys.repeat_count > 0) {
             g_key_event.key = g_keys.repeat_key;
             --g_keys.repeat_count;
             g_keys.from_keyboard = false;
-            repeated = true;
         } else if (g_keys.break_flag != 0) {
             if (HandleBreak() == 1) continue;
             g_keys.from_keyboard = true;
@@ -220,9 +212,9 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
             g_key_event.key = k;
         }
 
+        // Typed keys met the function-key table in ReadUserKey; for macro and repeated keys it
+        // lets every key through.
         const KeyCode k = g_key_event.key;
-        if (g_keys.from_keyboard && !repeated && ApplyFunctionKeys(k, true) == FunctionKeyResult::kConsumed)
-            continue;
         if (k == key::kIns && !g_keys.raw_key_read) {
             g_key_event.overwrite = g_key_event.overwrite ? 0 : 1;
             screen::RedrawStatusLine();

@@ -6,7 +6,7 @@ namespace ui {
 
 ResourceStatus LoadResources(const files::ApplicationSource&) {
     // Reads the menu tree, the text pool and the message index; installs the message table.
-    return ResourceStatus::kOk;
+    return ResourceStatus::kNotBuilt;
 }
 
 void ReleaseResources() {

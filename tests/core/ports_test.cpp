@@ -84,6 +84,7 @@ TEST_F(PortsTest, InternalErrorsNameTheModuleAndEnd) {
     ExpectEnds([] { core::ReportInternalError("CELLFUNC", 17); });
     ExpectEnds([] { core::ReportFailedCheck("VPARSE", "stack_level > 0"); });
     ExpectEnds([] { core::ReportFatal(core::kMessageCantOpen, "X.OVR"); });
+    ExpectEnds([] { core::ReportNotBuilt("LoadResources"); });
     // With a table, message 381 comes from it.
     core::SetMessageSource([](int n, std::string& out) {
         if (n != core::kMessageUnexpected) return false;
@@ -95,6 +96,7 @@ TEST_F(PortsTest, InternalErrorsNameTheModuleAndEnd) {
                            "show Unexpected error: CELLFUNC, line 17", "acknowledge",
                            "show Unexpected error: VPARSE: stack_level > 0", "acknowledge",
                            "show Can't open file: X.OVR", "acknowledge",
+                           "show Not built: LoadResources", "acknowledge",
                            "show Fehler: INIT, line 3", "acknowledge",
                        }));
 }

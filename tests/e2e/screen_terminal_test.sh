@@ -5,14 +5,16 @@
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-program="$build/sheetrun"
+# The program with an empty application's loaders (empty_app_program.cpp): start-up reaches
+# the worksheet until application files load.
+program="$build/empty_app_program"
 source "$(dirname "$0")/lib.sh"
 if ! have_tmux; then
     echo "SKIP: tmux is not installed"
     exit 0
 fi
 
-# An application file that reaches the command loop on an empty worksheet.
+# A program file whose block the start-up accepts.
 perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)' >"$work/APP.OVR"
 
 # The pane's colours as the dump writes them: per row 80 cells, two hex digits each. SGR
