@@ -17,7 +17,6 @@ DrawingState g_drawing;
 namespace {
 
 constexpr uint16_t kStatusPort = 0x3DA;
-constexpr uint8_t kHorizontalRetrace = 0x01;
 // A status port that never changes (no colour adapter answers) must not hang the program.
 constexpr int kRetraceSpin = 64;
 constexpr uint16_t kSaveEnd = 0xFFFF;
@@ -46,18 +45,11 @@ bool WaitsForRetrace() {
     return sheet::g_settings.mono == 0 && sheet::g_settings.direct_write != 1;
 }
 
-void WaitForHorizontalRetrace() {
-    for (int i = 0; i < kRetraceSpin && (pc::VideoPortIn(kStatusPort) & kHorizontalRetrace); ++i) {
-    }
-    for (int i = 0; i < kRetraceSpin && !(pc::VideoPortIn(kStatusPort) & kHorizontalRetrace); ++i) {
-    }
-}
-
 // Every cell the worksheet family writes goes through here.
 void Store(int index, uint16_t word) {
     if (index < 0 || index >= ScreenCells()) return;
     if (WaitsForRetrace()) {
-        WaitForHorizontalRetrace();
+        WaitForRetrace(kHorizontalRetrace);
         pc::g_video.cells[index] = word;
         pc::VideoNoteCellWrite(1);
         return;
@@ -315,6 +307,13 @@ void PutFill(int column, int row, uint8_t attribute, char ch, int count) {
 void PutAttribute(int column, int row, uint8_t attribute, int count) {
     MouseCursorHidden hidden;
     SetAttributes(column, row, attribute, count);
+}
+
+void WaitForRetrace(uint8_t bits) {
+    for (int i = 0; i < kRetraceSpin && (pc::VideoPortIn(kStatusPort) & bits); ++i) {
+    }
+    for (int i = 0; i < kRetraceSpin && !(pc::VideoPortIn(kStatusPort) & bits); ++i) {
+    }
 }
 
 uint16_t CellAt(int column, int row) {

@@ -109,4 +109,10 @@ void PutAttribute(int column, int row, uint8_t attribute, int count);
 // A screen cell, as the program sees it (0 outside the screen).
 uint16_t CellAt(int column, int row);
 
+// Waits until the colour status port 0x3DA shows one of the bits (after a read that showed
+// none of them); a port that never changes does not hang the program.
+constexpr uint8_t kHorizontalRetrace = 0x01;
+constexpr uint8_t kVerticalRetrace = 0x08;
+void WaitForRetrace(uint8_t bits);
+
 }  // namespace screen

@@ -6,6 +6,7 @@
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
+#include "screen/drawing.h"
 #include "screen/mouse_events.h"
 #include "screen/video.h"
 
@@ -15,21 +16,9 @@ PopupVideo g_popup_video;
 
 namespace {
 
-constexpr uint16_t kStatusPort = 0x3DA;
-constexpr uint8_t kHorizontalRetrace = 0x01;
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr int kRetraceSpin = 64;
 constexpr uint8_t kKeepCell = 0x01;  // a text character that leaves the screen cell alone
 constexpr core::KeyCode kMouseKey = 800;
 constexpr int kMaxWrite = 80;
-
-// Waits until the port shows one of the bits (after it has shown none of them).
-void WaitForRetrace(uint8_t bits) {
-    for (int i = 0; i < kRetraceSpin && (pc::VideoPortIn(kStatusPort) & bits); ++i) {
-    }
-    for (int i = 0; i < kRetraceSpin && !(pc::VideoPortIn(kStatusPort) & bits); ++i) {
-    }
-}
 
 bool OnScreen(int column, int row) {
     return column >= 0 && column < g_popup_video.columns && row >= 0 && row < g_popup_video.rows &&

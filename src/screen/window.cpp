@@ -285,28 +285,24 @@ void DrawRow(const WindowLayout& l, int r, int row, const calc::FormatSettings& 
         built = BuildCellText(e.column, r, std::min<int>(e.width, limit - e.x), w, settings);
         return built;
     };
-    int limit = l.right_limit;
+    // Visits the entries from i leftwards while they start at or right of `from`: each drawn
+    // cell ends the space of the one left of it. Returns the limit left over.
     int i = l.column_count - 1;
-    for (; i >= 0 && entries[i].x >= l.scroll_x; --i) {
-        const DisplayEntry& e = entries[i];
-        if (sheet::ColumnRecordCount(e.column) == 0) continue;
-        const CellText& t = text_of(i, limit);
-        if (!t.shown) continue;
-        DrawText(e.x, limit, t.colour, t.text, row);
-        limit = e.x;
-    }
+    auto visit = [&](int from, int limit) {
+        for (; i >= 0 && entries[i].x >= from; --i) {
+            const DisplayEntry& e = entries[i];
+            if (sheet::ColumnRecordCount(e.column) == 0) continue;
+            const CellText& t = text_of(i, limit);
+            if (!t.shown) continue;
+            DrawText(e.x, limit, t.colour, t.text, row);
+            limit = e.x;
+        }
+        return limit;
+    };
+    int limit = visit(l.scroll_x, l.right_limit);
     if (limit > l.scroll_x) limit = SpillFromLeft(l, w, r, row, l.scroll_x, limit, settings);
     if (limit > l.scroll_x) PutFill(l.scroll_x, row, Colour(kColourCells), ' ', limit - l.scroll_x);
-    // The title columns, on their own.
-    limit = l.scroll_x;
-    for (; i >= 0; --i) {
-        const DisplayEntry& e = entries[i];
-        if (sheet::ColumnRecordCount(e.column) == 0) continue;
-        const CellText& t = text_of(i, limit);
-        if (!t.shown) continue;
-        DrawText(e.x, limit, t.colour, t.text, row);
-        limit = e.x;
-    }
+    limit = visit(0, l.scroll_x);  // the title columns, on their own
     const int area = l.left + g_layout.border_width;
     if (limit > area) PutFill(area, row, Colour(kColourCells), ' ', limit - area);
     DrawRowNumber(l, r, row);
