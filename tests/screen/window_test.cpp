@@ -393,6 +393,38 @@ TEST_F(WindowTest, TwoWindowsSideBySideAndStacked) {
     EXPECT_EQ(screen::Windows().count, 1);
 }
 
+TEST_F(WindowTest, SynchronisedWindowsShareTheirRows) {
+    screen::Windows().count = 2;
+    screen::Windows().split = screen::Split::kSideBySide;
+    screen::Windows().synchronised = 1;
+    Window(1).width = 40;
+    Draw();
+    Pointer(1, 40);  // window 1 scrolls down; window 2 follows
+    EXPECT_EQ(Window(1).top_row, 21);
+    EXPECT_EQ(Window(2).top_row, 21);
+    EXPECT_EQ(Text(RowOf(1), 41, 4), "21  ");
+
+    screen::Windows().synchronised = 0;
+    Pointer(1, 60);
+    EXPECT_EQ(Window(2).top_row, 21) << "on its own, window 2 stays";
+}
+
+TEST_F(WindowTest, AHighlightedRangeTakesThePointersPlace) {
+    Label(2, 2, "'in");
+    Draw();
+    screen::RemovePointer();
+    screen::g_layout.highlight = true;
+    screen::g_layout.highlight_range = {2, 2, 3, 3};
+    Pointer(3, 3);
+    EXPECT_EQ(Attrs(RowOf(2), kColumnA + 9, 18), Repeat(kPointer, 18));
+    EXPECT_EQ(Attrs(RowOf(3), kColumnA + 9, 18), Repeat(kPointer, 18));
+    EXPECT_EQ(Attrs(RowOf(1), kColumnA + 9, 1), "17");
+    screen::RemovePointer();
+    screen::g_layout.highlight = false;
+    EXPECT_EQ(Attrs(RowOf(2), kColumnA + 9, 18), Repeat(kCells, 18)) << "the rows are drawn again";
+    EXPECT_EQ(Text(RowOf(2), kColumnA + 9, 2), "in");
+}
+
 TEST_F(WindowTest, TextRowsOfTheAdapterSetTheWindowHeight) {
     struct Case {
         pc::AdapterClass adapter;
