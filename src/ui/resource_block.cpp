@@ -161,7 +161,7 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
     Put16(out, p);
 
     std::vector<uint8_t> records((n + 1) * sizeof(MenuNode), 0);
-    std::memcpy(records.data(), c.nodes.data(), n * sizeof(MenuNode));
+    if (n > 0) std::memcpy(records.data(), c.nodes.data(), n * sizeof(MenuNode));
     files::StreamWriter writer;
     files::StartEncoding(writer, out);
     (void)files::WriteStream(writer, records.data(), static_cast<uint32_t>(records.size()));

@@ -109,16 +109,23 @@ TEST_F(ResourceTest, HandMadeRecordsAreConverted) {
 }
 
 TEST_F(ResourceTest, NoNodesLoadsTheZeroRecord) {
-    RawSection s;
-    s.index = {{7, kNotInMemory, 0}};
-    s.strings = Bytes(100, 0);
-    ASSERT_TRUE(LoadSection(s.Assemble()).ok());
-    EXPECT_EQ(g_menu_roots.root, 0);
-    EXPECT_EQ(g_menu_roots.first_item, 0) << "the zero record has no items";
-    EXPECT_EQ(g_menu_heap.node_count, 0);
-    bool visited = false;
-    EXPECT_TRUE(WalkMenuAccess([&](MenuNode&) { visited = true; }));
-    EXPECT_FALSE(visited);
+    RawSection raw;
+    raw.index = {{7, kNotInMemory, 0}};
+    raw.strings = Bytes(100, 0);
+    MenuSectionContents none;
+    none.messages = {{7, "seven", false}};
+    Bytes written;
+    ASSERT_EQ(EncodeMenuSection(none, written), SectionBuild::kOk);
+    for (const Bytes& section : {raw.Assemble(), written}) {
+        ASSERT_TRUE(LoadSection(section).ok());
+        EXPECT_EQ(g_menu_roots.root, 0);
+        EXPECT_EQ(g_menu_roots.first_item, 0) << "the zero record has no items";
+        EXPECT_EQ(g_menu_heap.node_count, 0);
+        bool visited = false;
+        EXPECT_TRUE(WalkMenuAccess([&](MenuNode&) { visited = true; }));
+        EXPECT_FALSE(visited);
+    }
+    EXPECT_EQ(core::Message(7), "seven");
 }
 
 TEST_F(ResourceTest, BadSectionsAreRefused) {
