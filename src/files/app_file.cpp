@@ -10,10 +10,10 @@
 #include "calc/evaluator.h"
 #include "calc/recalc.h"
 #include "core/messages.h"
-#include "sheet/international.h"
 #include "pc/video.h"
 #include "screen/video.h"
 #include "sheet/cell_store.h"
+#include "sheet/international.h"
 #include "sheet/settings_block.h"
 #include "sheet/worksheet_state.h"
 #include "ui/menu_tree.h"
@@ -37,8 +37,6 @@ uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 LoadStatus NotValid(bool resource_file = false) {
     return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
 }
-
-using Section = SectionStream;
 
 #define RETURN_IF_FAILED(expression)              \
     do {                                          \
@@ -135,7 +133,7 @@ bool StateFits() {
 
 // The directory stream: flags and row of every slot, a page at a time, each cell page
 // taken only when its slots arrive.
-LoadStatus ReadCellDirectory(Section& s) {
+LoadStatus ReadCellDirectory(SectionStream& s) {
     const int32_t slots = sheet::Ordinal(sheet::SequenceEnd());
     std::vector<uint8_t> words(static_cast<size_t>(sheet::kRecordsPerPage) * 4);
     for (int32_t first = 0; first < slots; first += sheet::kRecordsPerPage) {
@@ -157,7 +155,7 @@ LoadStatus ReadCellDirectory(Section& s) {
 }
 
 // The text stream: each fixed label's slot, a run's count, the text.
-LoadStatus ReadCellTexts(Section& s) {
+LoadStatus ReadCellTexts(SectionStream& s) {
     const int32_t slots = sheet::Ordinal(sheet::SequenceEnd());
     std::string text;
     for (int32_t entries = 0;; ++entries) {
@@ -183,6 +181,22 @@ LoadStatus ReadCellTexts(Section& s) {
         RETURN_IF_FAILED(s.Read(text.data(), length));
         if (sheet::StoreLabelAt(p, text, repeat) != sheet::StoreStatus::kOk) return NotValid();
     }
+}
+
+// The name tables the store searches by row: rows 1 to the count must all be there.
+bool NameTablesHold() {
+    sheet::ReadOnlyLookups read_only;
+    const struct {
+        int column;
+        int count;
+    } tables[] = {
+        {sheet::kRangeNameColumn, sheet::g_state.range_name_count},
+        {sheet::kGraphNameColumn, sheet::g_state.graph_name_count},
+    };
+    for (const auto& t : tables)
+        for (int row = 1; row <= t.count; ++row)
+            if (!sheet::Find(t.column, row)) return false;
+    return true;
 }
 
 // Puts the per-run state of the floors below back to its start values: the recalculation
@@ -324,7 +338,7 @@ LoadStatus LoadMenuAccess(const ApplicationSource& src) {
     if (src.header.menu_access_offset == 0) return {};
     const BlockFile in = ResourceBlock(src);
     RETURN_IF_FAILED(SeekSection(in, src.resource_base, src.header.menu_access_offset));
-    Section s(in);
+    SectionStream s(in);
     RETURN_IF_FAILED(s.Start());
     uint16_t length = 0;
     RETURN_IF_FAILED(s.Word16(length));
@@ -345,7 +359,7 @@ LoadStatus LoadMenuAccess(const ApplicationSource& src) {
 LoadStatus ShowTitleScreen(const ApplicationSource& src) {
     const BlockFile in = ProgramBlock(src);
     RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.title_offset));
-    Section s(in);
+    SectionStream s(in);
     RETURN_IF_FAILED(s.Start());
     std::string line;
     for (int row = 0; row < kTitleLines; ++row) {
@@ -365,7 +379,7 @@ LoadStatus ShowTitleScreen(const ApplicationSource& src) {
 LoadStatus LoadWorksheetSections(const ApplicationSource& src) {
     const BlockFile in = ProgramBlock(src);
     RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.state_offset));
-    Section s(in);
+    SectionStream s(in);
     RETURN_IF_FAILED(s.Start());
     RETURN_IF_FAILED(s.Read(sheet::StateBytes(), sheet::kStateBlockBytes));
     if (!StateFits()) return NotValid();
@@ -386,14 +400,14 @@ LoadStatus LoadWorksheetSections(const ApplicationSource& src) {
     RETURN_IF_FAILED(s.Start());
     RETURN_IF_FAILED(ReadCellTexts(s));
     RETURN_IF_FAILED(s.Stop());
-    if (!sheet::CheckCellStore().empty()) return NotValid();
+    if (!sheet::CheckCellStore().empty() || !NameTablesHold()) return NotValid();
     return {};
 }
 
 LoadStatus LoadCompiledCode(const ApplicationSource& src) {
     const BlockFile in = ProgramBlock(src);
     RETURN_IF_FAILED(SeekSection(in, src.block_start, src.header.code_offset));
-    Section s(in);
+    SectionStream s(in);
     RETURN_IF_FAILED(s.Start());
     std::vector<uint8_t> code;
     std::vector<bool> loaded;

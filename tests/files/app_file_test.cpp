@@ -359,6 +359,11 @@ TEST_F(AppFileTest, SpoiledFilesAreRefused) {
          },
          not_valid},
 
+        {"more range names than rows of names",
+         [&](RawApplication& a) {
+             a.spoil_state = at_state(offsetof(sheet::WorksheetState, range_name_count), [&](uint8_t* p) { word(p, 2); });
+         },
+         not_valid},
         {"directory with a slot too few",
          [](RawApplication& a) { a.spoil_directory = [](Bytes& b) { b.resize(b.size() - 4); }; }, not_valid},
         {"rows out of order",
