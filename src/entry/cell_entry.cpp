@@ -289,13 +289,6 @@ Turned TurnIntoValue(const EntryContext& c, std::string text) {
     return Turned::kValue;
 }
 
-void CarryOutPendingMove() {
-    const PendingMove m = g_pending_move;
-    g_pending_move = PendingMove{};
-    if (!m.key || !g_entry_hooks.move) return;
-    for (int i = 0; i < m.count; ++i) g_entry_hooks.move(m.key);
-}
-
 }  // namespace
 
 uint8_t SecurityBits() {
@@ -415,14 +408,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     return 0;
 }
 
-void StartCellEntry(core::KeyCode first) {
-    EnterCell(entry_kind::kNewEntry, first);
-    CarryOutPendingMove();
-}
+void StartCellEntry(core::KeyCode first) { EnterCell(entry_kind::kNewEntry, first); }
 
-void EditCurrentCell() {
-    EnterCell(entry_kind::kEdit);
-    CarryOutPendingMove();
-}
+void EditCurrentCell() { EnterCell(entry_kind::kEdit); }
 
 }  // namespace entry

@@ -37,7 +37,9 @@ namespace entry_kind {
 inline constexpr int16_t kNewEntry = 0;      // started by the printable key given
 inline constexpr int16_t kRawEdit = -43;     // edit, showing a label's prefix character
 inline constexpr int16_t kResumed = -44;     // resumed after a refused entry
-inline constexpr int16_t kEdit = 1;          // the edit key
+// The edit key edits as a resumed entry does: Esc clears first, Up and Down accept and
+// move, and a label's remembered prefix comes back.
+inline constexpr int16_t kEdit = kResumed;
 }  // namespace entry_kind
 
 // The security bits in force for this entry: the low four, or-ed with the high four when
@@ -64,15 +66,14 @@ int StoreCellValue(int column, int row);
 int16_t EnterCell(int16_t kind, core::KeyCode first_key = core::key::kNone);
 
 // What the command loop calls: a character typed in READY starts an entry with it; F2
-// edits the current cell. Both carry out the pending movement key afterwards.
+// edits the current cell. The command loop then carries out the pending movement key.
 void StartCellEntry(core::KeyCode first);
 void EditCurrentCell();
 
-// How entry reaches the floors above it: the pending movement (start-up's MovePointer), the
-// in-cell editor's place (the worksheet window), the redraw after a store and the help
-// topic of a refused validation. Empty entries do nothing.
+// How entry reaches the floors above it: the in-cell editor's place (the worksheet
+// window), the redraw after a store and the help topic of a refused validation. Empty
+// entries do nothing.
 struct EntryHooks {
-    void (*move)(core::KeyCode key) = nullptr;
     bool (*cell_place)(int column, int row, int text_length, int& screen_column, int& screen_row,
                        int& width) = nullptr;
     void (*redraw)(int column, int row) = nullptr;

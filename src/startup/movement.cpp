@@ -508,6 +508,9 @@ void ResetMovement() {
     w.top_row = 1;
     w.first_column = 1;
     w.height = kScreenRows + 1;
+    // The pointer stays where the application left it, inside the area.
+    sheet::g_state.pointer_column = std::clamp<int16_t>(sheet::g_state.pointer_column, w.min_column, w.max_column);
+    sheet::g_state.pointer_row = std::clamp<int16_t>(sheet::g_state.pointer_row, w.min_row, w.max_row);
     RecomputeShown(w);
 }
 

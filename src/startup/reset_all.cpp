@@ -110,7 +110,6 @@ void ResetAll() {
     entry::ResetTemplates();
     entry::ResetEditor();
     entry::ResetCellEntry();
-    entry::g_entry_hooks.move = MovePointer;
     commands::g_start_directory.clear();
 
     // startup
