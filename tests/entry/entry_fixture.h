@@ -97,12 +97,16 @@ class EntryTest : public sheet::testing::StoreTest {
         sheet::g_state.pointer_row = static_cast<int16_t>(row);
         Type(keys.substr(1));
         EnterCell(entry_kind::kNewEntry, static_cast<unsigned char>(keys[0]));
+        EXPECT_TRUE(g_script.empty()) << "keys left after " << keys;
+        g_script.clear();
     }
     static void EditAt(int column, int row, std::string_view keys) {
         sheet::g_state.pointer_column = static_cast<int16_t>(column);
         sheet::g_state.pointer_row = static_cast<int16_t>(row);
         Type(keys);
         EnterCell(entry_kind::kEdit);
+        EXPECT_TRUE(g_script.empty()) << "keys left after " << keys;
+        g_script.clear();
     }
 
     static int Bells() { return pc::ToneCount(1400, 85); }
@@ -137,6 +141,7 @@ class EntryTest : public sheet::testing::StoreTest {
     // An existing blank cell of text kind, open for entry (as unprotecting makes it).
     static void OpenCell(int column, int row, uint16_t kind = sheet::CellFlags::kText) {
         sheet::EnsureCells(Cell(column, row), static_cast<uint16_t>(kind | sheet::CellFlags::kBlank));
+        SetWords(column, row, sheet::kDefaultAttributes);
     }
     static void SetWords(int column, int row, const sheet::AttributeTriple& t) {
         ASSERT_TRUE(sheet::Find(column, row));
