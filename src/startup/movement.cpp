@@ -418,8 +418,12 @@ bool DrillMove(KeyCode k) {
     }
     const bool vertical = k == key::kUp || k == key::kDown;
     const bool forward = k == key::kDown || k == key::kRight;
+    // Without wrapping the walk keeps to the pointer's row (or column).
+    SearchArea walk = a;
+    if (!wrap && vertical) walk.first_column = walk.last_column = p.column;
+    if (!wrap && !vertical) walk.first_row = walk.last_row = p.row;
     const std::optional<Spot> s =
-        SearchCells(a, p, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward, wrap, DrillRecord);
+        SearchCells(walk, p, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward, wrap, DrillRecord);
     if (mode == kDrillSearching) {
         g_keys.mode = saved_mode;
         screen::RedrawStatusLine();
