@@ -30,6 +30,7 @@ demo: build
 bench: build
 	$(BUILD)/bench_store
 	$(BUILD)/bench_recalc
+	$(BUILD)/bench_entry
 
 clean:
 	rm -rf $(BUILD)
