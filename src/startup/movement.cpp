@@ -13,6 +13,7 @@
 #include "macro/engine.h"
 #include "pc/video.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
@@ -133,13 +134,36 @@ namespace {
 
 // --- The window --------------------------------------------------------------------------
 
-void RecomputeShown(PointerWindow& w) {
-    const int rows = std::max(1, w.height - 1 - (w.title_row_last ? w.title_row_last : 0));
-    w.last_row = static_cast<int16_t>(std::min<int>(w.max_row, w.top_row + rows - 1));
-    int shown = 0, c = w.first_column;
-    for (; c <= w.max_column && shown < 8; ++c)
-        if (!sheet::ColumnHidden(c)) ++shown;
-    w.last_column = static_cast<int16_t>(std::max<int>(w.first_column, c - 1));
+// The record movement works on, from the current window's layout.
+void LoadWindow() {
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    PointerWindow& w = g_movement.window;
+    w.min_row = l.min_row;
+    w.max_row = l.max_row;
+    w.min_column = l.min_column;
+    w.max_column = static_cast<int16_t>(std::min<int>(l.max_column, sheet::kLastSheetColumn));
+    w.title_row_last = l.title_row_last;
+    w.title_column_last = l.title_column_last;
+    w.top_row = l.top_row;
+    w.first_column = l.first_column;
+    w.last_row = l.last_row;
+    w.last_column = l.last_column;
+    w.height = l.height;
+}
+
+// The origin movement chose goes back into the layout; true when it changed.
+bool StoreOrigin() {
+    screen::WindowLayout& l = screen::CurrentLayout();
+    const PointerWindow& w = g_movement.window;
+    const bool changed = l.top_row != w.top_row || l.first_column != w.first_column;
+    l.top_row = w.top_row;
+    l.first_column = w.first_column;
+    return changed;
+}
+
+void RecomputeShown(PointerWindow&) {
+    if (StoreOrigin()) screen::RedrawWindows(true);
+    LoadWindow();
 }
 
 // Scrolling rows of the window: its height less the border row and the title rows.
@@ -159,19 +183,9 @@ Spot Pointer() { return {sheet::g_state.pointer_column, sheet::g_state.pointer_r
 
 // The pointer goes to a cell; the window follows it (only the pointer when it is shown).
 void PlacePointer(Spot s) {
-    PointerWindow& w = CurrentPointerWindow();
-    sheet::g_state.pointer_column = s.column;
-    sheet::g_state.pointer_row = s.row;
-    if (s.row < w.top_row) w.top_row = static_cast<int16_t>(std::max<int>(s.row, RowBelowTitles(w)));
-    RecomputeShown(w);
-    if (s.row > w.last_row) w.top_row = static_cast<int16_t>(w.top_row + (s.row - w.last_row));
-    if (s.column < w.first_column && s.column > w.title_column_last) w.first_column = s.column;
-    RecomputeShown(w);
-    while (s.column > w.last_column && w.first_column < s.column) {
-        ++w.first_column;
-        RecomputeShown(w);
-    }
-    screen::g_display.pointer_moved = true;
+    StoreOrigin();
+    screen::MovePointerTo(s.column, s.row);
+    LoadWindow();
 }
 
 // The next visible column in a direction, or 0.
@@ -192,28 +206,70 @@ void Blocked(KeyCode k) {
 }
 
 // Automatic titles as the pointer crosses the column right of the title column or the row
-// below the title row.
-void AutomaticTitles(Spot from, Spot to) {
-    PointerWindow& w = CurrentPointerWindow();
+// below the title row: set once the pointer stands there, cleared when it leaves.
+enum class AutoTitles : uint8_t { kNone, kSetColumns, kSetRows, kClear };
+AutoTitles AutomaticTitles(Spot from, Spot to) {
+    const PointerWindow& w = CurrentPointerWindow();
     const int tc = g_movement.auto_title_column;
     if (tc > 0) {
-        if (to.column == tc + 1 && from.column < to.column && to.column != w.last_column)
-            w.title_column_last = static_cast<int16_t>(tc);
-        else if (from.column == tc + 1 && to.column < from.column)
-            w.title_column_last = 0;
+        if (to.column == tc + 1 && from.column < to.column && to.column != w.last_column && !w.title_column_last)
+            return AutoTitles::kSetColumns;
+        if (from.column == tc + 1 && to.column < from.column && w.title_column_last) return AutoTitles::kClear;
     }
     const int tr = g_movement.auto_title_row;
     if (tr > 0) {
-        if (to.row == tr + 1 && from.row < to.row && to.row != w.last_row)
-            w.title_row_last = static_cast<int16_t>(tr);
-        else if (from.row == tr + 1 && to.row < from.row)
-            w.title_row_last = 0;
+        if (to.row == tr + 1 && from.row < to.row && to.row != w.last_row && !w.title_row_last)
+            return AutoTitles::kSetRows;
+        if (from.row == tr + 1 && to.row < from.row && w.title_row_last) return AutoTitles::kClear;
     }
+    return AutoTitles::kNone;
 }
 
 bool MoveTo(Spot from, Spot to) {
-    AutomaticTitles(from, to);
+    const AutoTitles titles = AutomaticTitles(from, to);
+    if (titles == AutoTitles::kClear) screen::ClearTitles();
     PlacePointer(to);
+    switch (titles) {
+        case AutoTitles::kSetColumns: screen::SetVerticalTitles(); break;
+        case AutoTitles::kSetRows: screen::SetHorizontalTitles(); break;
+        case AutoTitles::kClear: case AutoTitles::kNone: break;
+    }
+    LoadWindow();
+    return true;
+}
+
+// F6: the other window becomes current; the pointer goes where it was in that window, or
+// across the split when nothing is remembered.
+bool SwitchWindow() {
+    screen::WindowSet& set = screen::Windows();
+    if (set.count != 2) return false;
+    const int from = screen::CurrentWindow();
+    const int to = 3 - from;
+    const Spot p = Pointer();
+    g_movement.remembered[from] = p;
+    sheet::g_state.current_window = static_cast<int16_t>(to);
+    const screen::WindowLayout& l = screen::Window(to);
+    Spot target = g_movement.remembered[to];
+    if (target.row == 0) {
+        // Across the split, keeping the distance from the first column or top row.
+        const screen::WindowLayout& old = screen::Window(from);
+        const bool side = set.split == screen::Split::kSideBySide;
+        target = p;
+        if (side) {
+            target.column = to == 2 ? l.first_column : l.last_column;
+            if (!set.synchronised) target.row = static_cast<int16_t>(l.top_row + (p.row - old.top_row));
+        } else {
+            target.row = to == 2 ? l.top_row : l.last_row;
+            if (!set.synchronised) target.column = static_cast<int16_t>(l.first_column + (p.column - old.first_column));
+        }
+    } else if (set.synchronised) {
+        if (set.split == screen::Split::kSideBySide) target.row = p.row;
+        else target.column = p.column;
+    }
+    target.row = std::max(target.row, l.top_row);
+    LoadWindow();
+    screen::RedrawAllWindows();
+    PlacePointer(target);
     return true;
 }
 
@@ -270,13 +326,11 @@ bool PlainMove(KeyCode k) {
                 if (k == key::kUp && w.top_row > std::max<int>(w.min_row, titles_end + 1)) {
                     --w.top_row;
                     RecomputeShown(w);
-                    screen::g_display.pointer_moved = true;
                     return true;
                 }
                 if (k == key::kDown && w.last_row < w.max_row) {
                     ++w.top_row;
                     RecomputeShown(w);
-                    screen::g_display.pointer_moved = true;
                     return true;
                 }
                 if (k == key::kLeft) {
@@ -284,7 +338,6 @@ bool PlainMove(KeyCode k) {
                     if (c) {
                         w.first_column = static_cast<int16_t>(c);
                         RecomputeShown(w);
-                        screen::g_display.pointer_moved = true;
                         return true;
                     }
                 }
@@ -294,15 +347,18 @@ bool PlainMove(KeyCode k) {
                         w.first_column = static_cast<int16_t>(c);
                         RecomputeShown(w);
                         if (p.column < w.first_column && p.column > w.title_column_last)
-                            sheet::g_state.pointer_column = w.first_column;
-                        screen::g_display.pointer_moved = true;
+                            PlacePointer({w.first_column, p.row});
                         return true;
                     }
                 }
             }
             if (k == key::kUp) {
                 if (p.row <= w.min_row) return false;
-                if (!point && w.title_row_last && p.row == w.top_row && w.top_row == w.title_row_last + 1) return false;
+                const bool auto_titles =
+                    g_movement.auto_title_row > 0 && p.row == g_movement.auto_title_row + 1 && w.title_row_last;
+                if (!point && !auto_titles && w.title_row_last && p.row == w.top_row &&
+                    w.top_row == w.title_row_last + 1)
+                    return false;
                 return MoveTo(p, {p.column, static_cast<int16_t>(p.row - 1)});
             }
             if (k == key::kDown) {
@@ -311,7 +367,10 @@ bool PlainMove(KeyCode k) {
             }
             if (k == key::kLeft) {
                 if (p.column <= w.min_column) return false;
-                if (!point && w.title_column_last && p.column == w.first_column &&
+                // Left from the column after automatic title columns clears them first.
+                const bool auto_titles = g_movement.auto_title_column > 0 &&
+                                         p.column == g_movement.auto_title_column + 1 && w.title_column_last;
+                if (!point && !auto_titles && w.title_column_last && p.column == w.first_column &&
                     w.first_column == w.title_column_last + 1)
                     return false;
                 const int c = NextVisibleColumn(p.column, -1, w.min_column, w.max_column);
@@ -348,8 +407,8 @@ bool PlainMove(KeyCode k) {
         }
         case key::kTab: case key::kShiftTab:
             return InputCellSearch(k == key::kTab);
-        default:  // F6: one window only
-            return false;
+        default:  // F6
+            return SwitchWindow();
     }
 }
 
@@ -502,23 +561,12 @@ Spot EndTarget(const PointerWindow& w, Spot from, KeyCode arrow, bool point_mode
 
 void ResetMovement() {
     g_movement = MovementState{};
-    PointerWindow& w = g_movement.window;
-    w.min_row = 1;
-    w.min_column = 1;
-    w.max_row = sheet::g_state.last_row > 0 ? sheet::g_state.last_row : sheet::kMaxRow;
-    w.max_column = static_cast<int16_t>(
-        std::min<int>(sheet::g_state.last_column > 0 ? sheet::g_state.last_column : sheet::kLastSheetColumn,
-                      sheet::kLastSheetColumn));
-    w.top_row = 1;
-    w.first_column = 1;
-    w.height = kScreenRows + 1;
-    // The pointer stays where the application left it, inside the area.
-    sheet::g_state.pointer_column = std::clamp<int16_t>(sheet::g_state.pointer_column, w.min_column, w.max_column);
-    sheet::g_state.pointer_row = std::clamp<int16_t>(sheet::g_state.pointer_row, w.min_row, w.max_row);
-    RecomputeShown(w);
+    LoadWindow();
 }
 
 PointerWindow& CurrentPointerWindow() { return g_movement.window; }
+
+
 
 void MovePointer(KeyCode k) {
     // A change waiting for recalculation is worked off first.
@@ -526,6 +574,7 @@ void MovePointer(KeyCode k) {
         sheet::g_state.automatic_recalculation) {
         calc::Recalculate();
     }
+    LoadWindow();
     CarryOut(k);
     // Movement keys typed ahead are carried out without drawing in between.
     while (!MacroRunning()) {
@@ -561,6 +610,7 @@ void GoToAddress() {
     sheet::PopTo(level);
     screen::RefreshControlPanel();
     if (!answered) return;
+    LoadWindow();
     const PointerWindow& w = CurrentPointerWindow();
     if (!parsed || range.first_column < w.min_column || range.first_column > w.max_column ||
         range.first_row < w.min_row || range.first_row > w.max_row) {
@@ -571,12 +621,13 @@ void GoToAddress() {
         core::ShowMessage(kMessageColumnHidden);
         return;
     }
+    LoadWindow();
     PointerWindow& pw = CurrentPointerWindow();
     // The cell goes to the window's top left unless it is already shown.
     const Spot to{range.first_column, range.first_row};
-    if (to.row < pw.top_row || to.row > pw.last_row) pw.top_row = std::max<int16_t>(to.row, static_cast<int16_t>(RowBelowTitles(pw)));
-    if (to.column < pw.first_column || to.column > pw.last_column)
-        if (to.column > pw.title_column_last) pw.first_column = to.column;
+    if ((to.row < pw.top_row || to.row > pw.last_row) && to.row > pw.title_row_last) pw.top_row = to.row;
+    if ((to.column < pw.first_column || to.column > pw.last_column) && to.column > pw.title_column_last)
+        pw.first_column = to.column;
     PlacePointer(to);
     screen::UpdatePointerDisplay();
     screen::RefreshControlPanel();

@@ -52,12 +52,20 @@ enum DrillMode : int16_t {
     kDrillWrap = 99,
 };
 
+// A cell position; ordered row-major when searched by rows.
+struct Spot {
+    int16_t column;
+    int16_t row;
+    friend bool operator==(const Spot&, const Spot&) = default;
+};
+
 struct MovementState {
     int16_t drill_mode;         // DrillMode
     int16_t auto_title_column;  // AUTOTITLE, 0: none
     int16_t auto_title_row;
     bool no_input_cell;         // Tab found no open cell: Tab and Shift+Tab move by screens
-    PointerWindow window;       // the window record until the worksheet window keeps it
+    PointerWindow window;       // the current window's layout as movement works on it
+    Spot remembered[3];         // where the pointer was when window 1 or 2 was left (row 0: nowhere)
 };
 extern MovementState g_movement;
 
@@ -66,13 +74,6 @@ void ResetMovement();
 
 // The window movement works on (the current one).
 PointerWindow& CurrentPointerWindow();
-
-// A cell position; ordered row-major when searched by rows.
-struct Spot {
-    int16_t column;
-    int16_t row;
-    friend bool operator==(const Spot&, const Spot&) = default;
-};
 
 // Searches an area for the next cell a test accepts, strictly after `from` in the order
 // asked: by rows (left to right, then the next row) or by columns (top to bottom, then the

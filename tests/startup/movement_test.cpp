@@ -10,6 +10,8 @@
 #include "core/key_state.h"
 #include "core/notices.h"
 #include "pc/speaker.h"
+#include "screen/window.h"
+#include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/store_fixture.h"
 #include "startup/movement.h"
@@ -34,6 +36,7 @@ class MovementTest : public sheet::testing::StoreTest {
         StoreTest::SetUp();
         g_shown.clear();
         core::InstallNoticePort({Record, NoWait, nullptr});
+        screen::DrawWholeScreen();
         startup::ResetMovement();
         At(1, 1);
     }
@@ -49,7 +52,9 @@ class MovementTest : public sheet::testing::StoreTest {
         return sheet::AddressText(sheet::g_state.pointer_column, sheet::g_state.pointer_row);
     }
     static int Bells() { return pc::ToneCount(1400, 85); }
-    static startup::PointerWindow& W() { return startup::CurrentPointerWindow(); }
+    static screen::WindowLayout& W() { return screen::CurrentLayout(); }
+    // Scrolling rows of the window: its height less the border row and the title rows.
+    static int Page() { return W().bottom - W().scroll_top + 1; }
     // A cell open for entry (default attributes, no protected flag).
     static void Open(int column, int row) {
         sheet::EnsureCells(Cell(column, row), CellFlags::kNumber);
@@ -69,7 +74,16 @@ class MovementTest : public sheet::testing::StoreTest {
 };
 
 TEST_F(MovementTest, PlainKeysStayInsideTheAllowedArea) {
-    W() = {3, 40, 2, 10, 0, 0, 3, 2, 0, 0, 21};
+    W().min_row = 3;
+    W().max_row = 60;
+    W().min_column = 2;
+    W().max_column = 10;
+    W().top_row = 3;
+    W().first_column = 2;
+    screen::MovePointerTo(2, 3);
+    const int n = Page();
+    ASSERT_GT(n, 5);
+    const std::string below = sheet::AddressText(5, 30 - n);
     struct Case {
         int column, row;
         KeyCode key;
@@ -80,26 +94,26 @@ TEST_F(MovementTest, PlainKeysStayInsideTheAllowedArea) {
         {2, 3, key::kUp, "B3", 1},     // the minimum row
         {2, 3, key::kLeft, "B3", 1},   // the minimum column
         {2, 4, key::kUp, "B3", 0},
-        {10, 40, key::kDown, "J40", 1},
-        {10, 40, key::kRight, "J40", 1},
+        {10, 60, key::kDown, "J60", 1},
+        {10, 60, key::kRight, "J60", 1},
         {5, 5, key::kHome, "B3", 0},
-        {5, 30, key::kPgUp, "E10", 0},  // twenty scrolling rows
+        {5, 30, key::kPgUp, below, 0},  // a page of scrolling rows
         {5, 5, key::kPgUp, "E3", 0},
         {5, 3, key::kPgUp, "E3", 1},
-        {5, 30, key::kPgDn, "E40", 0},
-        {5, 40, key::kPgDn, "E40", 1},
+        {5, 55, key::kPgDn, "E60", 0},
+        {5, 60, key::kPgDn, "E60", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << sheet::AddressText(c.column, c.row) << " key " << c.key);
-        At(c.column, c.row);
+        screen::MovePointerTo(c.column, c.row);
         const int before = Bells();
         MovePointer(c.key);
         EXPECT_EQ(Where(), c.where);
         EXPECT_EQ(Bells() - before, c.bells);
     }
-    At(5, 5);
+    screen::MovePointerTo(5, 5);
     Keys({key::kEnd, key::kHome});
-    EXPECT_EQ(Where(), "J40");
+    EXPECT_EQ(Where(), "J60");
     EXPECT_EQ(core::g_key_event.end_prefix, 0) << "cleared after the move";
 }
 
@@ -113,9 +127,9 @@ TEST_F(MovementTest, HiddenColumnsAreSkipped) {
 }
 
 TEST_F(MovementTest, TitlesBlockUpOutsidePointMode) {
-    W().title_row_last = 2;
-    W().top_row = 3;
     At(1, 3);
+    ASSERT_TRUE(screen::SetHorizontalTitles());
+    ASSERT_EQ(W().title_row_last, 2);
     const int before = Bells();
     Keys({key::kUp});
     EXPECT_EQ(Where(), "A3");
@@ -180,12 +194,16 @@ TEST_F(MovementTest, TabGoesToTheNextOpenCell) {
 
 TEST_F(MovementTest, TabWithoutOpenCellsMovesByScreens) {
     Closed(1, 1);
+    const int last_shown = W().last_column;
     Keys({key::kTab});
     EXPECT_TRUE(startup::g_movement.no_input_cell);
-    EXPECT_EQ(Where(), "I1") << "the first column right of the shown ones";
-    EXPECT_EQ(W().first_column, 9);
+    EXPECT_EQ(sheet::g_state.pointer_column, last_shown + 1) << "the first column right of the shown ones";
+    EXPECT_EQ(W().first_column, last_shown + 1);
+    const int next = W().last_column + 1;
     Keys({key::kTab});
-    EXPECT_EQ(Where(), "Q1") << "the next Tab moves a screen at once";
+    EXPECT_EQ(sheet::g_state.pointer_column, next) << "the next Tab moves a screen at once";
+    Keys({key::kShiftTab});
+    EXPECT_EQ(sheet::g_state.pointer_column, next - 1) << "Shift+Tab: one left of the first column";
 }
 
 TEST_F(MovementTest, InputRangesWalkTheirOpenCellsAndWrap) {
@@ -223,6 +241,7 @@ TEST_F(MovementTest, AnInputRangeWithoutOpenCellsIsLeft) {
 TEST_F(MovementTest, DrillDownWalksWrapByMode) {
     W().max_column = 4;
     W().max_row = 3;
+    screen::MovePointerTo(1, 1);
     Drill(2, 1);
     Drill(4, 1);
     Drill(1, 2);
@@ -272,7 +291,7 @@ TEST_F(MovementTest, AutomaticTitleColumns) {
 
 TEST_F(MovementTest, ScrollLockMovesTheWindow) {
     core::g_keys.scroll_lock = 1;
-    At(3, 3);
+    screen::MovePointerTo(3, 3);
     Keys({key::kDown, key::kRight});
     EXPECT_EQ(W().top_row, 2);
     EXPECT_EQ(W().first_column, 2);
