@@ -1,11 +1,13 @@
 #include "entry/cell_entry.h"
 
+#include <algorithm>
 #include <string>
 
 #include "calc/evaluator.h"
 #include "calc/format.h"
 #include "calc/recalc.h"
 #include "core/key_state.h"
+#include "core/messages.h"
 #include "core/notices.h"
 #include "entry/date_time_text.h"
 #include "entry/line_editor.h"
@@ -13,7 +15,9 @@
 #include "entry/validation.h"
 #include "macro/engine.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/international.h"
@@ -28,9 +32,27 @@ using sheet::ValueType;
 
 EntryHooks g_entry_hooks;
 
+namespace {
+
+// F2 in the cell: the line moves to the control panel, "Edit contents:" above it (not with a
+// template), and the cell shows its contents again.
+void SwitchToPanel(LineEditor& e) {
+    e.window.colour = screen::Colour(5);
+    if (!g_template.Active()) {
+        const std::string text = core::Message(kMessageEditContents);
+        for (int c = 0; c < pc::kScreenColumns; ++c)
+            pc::ScreenCell(1, c) = static_cast<uint16_t>(
+                e.window.colour << 8 | static_cast<uint8_t>(c < static_cast<int>(text.size()) ? text[c] : ' '));
+    }
+    screen::RedrawPointerRow();
+}
+
+}  // namespace
+
 void ResetCellEntry() {
     g_entry_hooks = EntryHooks{};
     g_pending_move = PendingMove{};
+    g_editor_hooks.panel_switch = SwitchToPanel;
     ClearTemplate();
 }
 
@@ -171,16 +193,23 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
 }
 
 // Where the editor shows its window for this entry.
-EditorWindow PlaceEditor(int column, int row, int text_length) {
+EditorWindow PlaceEditor(int column, int text_length) {
     EditorWindow w;
     const sheet::SettingsBlock& s = sheet::g_settings;
     w.width = s.screen_columns > 0 ? s.screen_columns : 80;
     w.colour = screen::Colour(5);
-    if (s.in_cell_editing && g_entry_hooks.cell_place &&
-        g_entry_hooks.cell_place(column, row, text_length, w.column, w.row, w.width)) {
+    int x = 0, y = 0;
+    if (s.in_cell_editing && screen::PointerScreenPos(x, y)) {
+        // From the cell's left edge, at least two wider than the text, up to the window's edge.
+        const screen::WindowLayout& l = screen::CurrentLayout();
+        const int room = std::max(1, l.right_limit - x);
+        const int cell = screen::ColumnWidth(column, screen::CurrentWindow());
         w.place = EditorPlace::kCell;
+        w.column = x - 1;
+        w.row = y - 1;
+        w.width = std::min(room, std::max(cell, text_length + 2));
         w.colour = screen::Colour(2);
-        if (g_template.Active()) w.width = std::max<int>(1, static_cast<int>(g_template.mask.size()));
+        if (g_template.Active()) w.width = std::min(room, std::max<int>(1, static_cast<int>(g_template.mask.size())));
         return w;
     }
     if (s.pull_down_menus && !s.in_cell_editing && s.edit_box_right > s.edit_box_left + 1) {
@@ -380,7 +409,7 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     core::KeyCode key = first_key;
     for (;;) {
         (void)sheet::PushString(text);
-        const EditorWindow window = PlaceEditor(column, row, static_cast<int>(text.size()));
+        const EditorWindow window = PlaceEditor(column, static_cast<int>(text.size()));
         const EditResult result = EditLine(mode, g_template.Active() ? &g_template : nullptr, window, key);
         key = core::key::kNone;
         text = std::string(sheet::TopText());
@@ -403,7 +432,7 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     ClearTemplate();
     core::g_keys.mode = saved_mode;
     screen::RedrawStatusLine();
-    if (g_entry_hooks.redraw) g_entry_hooks.redraw(column, row);
+    screen::RedrawWindows();  // the cell, and whatever recalculation changed
     screen::RefreshControlPanel();
     return 0;
 }

@@ -70,13 +70,9 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key = core::key::kNone);
 void StartCellEntry(core::KeyCode first);
 void EditCurrentCell();
 
-// How entry reaches the floors above it: the in-cell editor's place (the worksheet
-// window), the redraw after a store and the help topic of a refused validation. Empty
-// entries do nothing.
+// How entry reaches the floors above it: the help topic of a refused validation (the help
+// viewer). An empty entry does nothing.
 struct EntryHooks {
-    bool (*cell_place)(int column, int row, int text_length, int& screen_column, int& screen_row,
-                       int& width) = nullptr;
-    void (*redraw)(int column, int row) = nullptr;
     void (*show_help)(int topic) = nullptr;
 };
 extern EntryHooks g_entry_hooks;

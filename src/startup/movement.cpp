@@ -646,23 +646,31 @@ KeyCode WorksheetMouseKey(const screen::MouseRecord& click) {
             default: break;
         }
     }
-    // A cell of the window: the pointer's gives Enter, another one the keys that lead there.
-    const PointerWindow& w = CurrentPointerWindow();
-    const int first_screen_row = 4;  // below the panel and the border row (0-based)
-    const int row_index = click.row - first_screen_row;
-    const int border = 4;
-    if (row_index < 0 || click.column < border) return key::kNone;
-    const int row = w.top_row + row_index;
-    int x = border, column = 0;
-    for (int c = w.first_column; c <= w.max_column && x < pc::kScreenColumns; ++c) {
-        if (sheet::ColumnHidden(c)) continue;
-        const int width = sheet::g_state.column_widths[c] > 0 ? sheet::g_state.column_widths[c] : 9;
-        if (click.column < x + width) {
+    // A cell of a window: the pointer's gives Enter, another one the keys that lead there.
+    const int x = click.column + 1, y = click.row + 1;  // the layout counts from 1
+    const screen::WindowSet& set = screen::Windows();
+    int inside = 0;
+    for (int n = 1; n <= set.count; ++n) {
+        const screen::WindowLayout& l = screen::Window(n);
+        if (x >= l.left && x < l.right_limit && y >= l.border_row && y <= l.bottom) inside = n;
+    }
+    if (!inside) return key::kNone;
+    if (inside != screen::CurrentWindow()) return key::kF6;
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    if (y <= l.border_row || y < l.scroll_top) return key::kNone;  // the letters or the title rows
+    const int row = l.top_row + (y - l.scroll_top);
+    if (x < l.scroll_x) return key::kNone;  // the row numbers or the title columns
+    int column = 0;
+    for (int c = l.first_column, left = l.scroll_x; c <= l.max_column && left < l.right_limit; ++c) {
+        if (!screen::ColumnShown(c)) continue;
+        const int width = screen::ColumnWidth(c, screen::CurrentWindow());
+        if (x < left + width) {
             column = c;
             break;
         }
-        x += width;
+        left += width;
     }
+    const PointerWindow& w = CurrentPointerWindow();
     if (!column || row > w.max_row) return key::kNone;
     const Spot p = Pointer();
     if (column == p.column && row == p.row) return key::kEnter;

@@ -93,12 +93,17 @@ class EntryRunTest : public StartupFixture {
 TEST_F(EntryRunTest, ATypedAmountRecalculatesItsFormula) {
     h_.Keys("12");
     EXPECT_EQ(h_.Row(2), "12") << "the entry on the third panel line";
+    EXPECT_NE(h_.Row(24).find("EDIT"), std::string::npos);
     h_.Keys("~");
+    EXPECT_EQ(h_.Row(4), "1         12       24") << "the dependent cell shows its new value";
+    EXPECT_EQ(h_.Row(0), "A1: U (V) 12");
+    EXPECT_NE(h_.Row(24).find("READY"), std::string::npos);
     EXPECT_EQ(Number(1, 1), 12);
     EXPECT_EQ(Number(2, 1), 24);
     h_.Keys("{F2}{BS}{BS}+2*3{DOWN}");
     EXPECT_EQ(Number(1, 1), 6) << "the expression stored as its value";
     EXPECT_EQ(Number(2, 1), 12);
+    EXPECT_EQ(h_.Row(4), "1          6       12");
     EXPECT_EQ(sheet::g_state.pointer_row, 2) << "Down ended the edit and moved";
 }
 
@@ -107,9 +112,14 @@ TEST_F(EntryRunTest, ManualRecalculationWaitsForF9) {
     h_.Keys("7~");
     EXPECT_EQ(Number(2, 1), 0);
     EXPECT_TRUE(calc::g_recalc.needed);
+    EXPECT_EQ(h_.Row(4).substr(0, 12), "1          7");
+    EXPECT_EQ(h_.Row(4).find("14"), std::string::npos) << "not recalculated yet";
+    EXPECT_NE(h_.Row(24).find("CALC"), std::string::npos);
     h_.Keys("{F9}");
     EXPECT_EQ(Number(2, 1), 14);
     EXPECT_FALSE(calc::g_recalc.needed);
+    EXPECT_EQ(h_.Row(4), "1          7       14");
+    EXPECT_EQ(h_.Row(24).find("CALC"), std::string::npos);
 }
 
 TEST_F(EntryRunTest, TemplatesYesNoAndValidationOnTheRunningProgram) {
@@ -134,6 +144,25 @@ TEST_F(EntryRunTest, TheKindLockAndMovementKeysThatBlock) {
     h_.Keys("{ESC}{ESC}{UP}");
     EXPECT_EQ(h_.BellCount() - before, 2) << "Up from A1";
     EXPECT_EQ(Number(1, 1), 0);
+}
+
+}  // namespace
+}  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+TEST_F(EntryRunTest, InCellEditingAndF2ToThePanel) {
+    sheet::g_settings.in_cell_editing = 1;
+    h_.Keys("{RIGHT}{RIGHT}{RIGHT}{LEFT}{LEFT}{LEFT}34");
+    EXPECT_EQ(h_.Row(4).substr(0, 7), "1   34 ") << "the entry shows in the cell";
+    EXPECT_EQ(h_.Row(2), "");
+    h_.Keys("{F2}");
+    EXPECT_EQ(h_.Row(1), "Edit contents:");
+    EXPECT_EQ(h_.Row(2), "34") << "the line moved to the panel";
+    h_.Keys("5~");
+    EXPECT_EQ(Number(1, 1), 345);
+    EXPECT_EQ(h_.Row(4), "1        345      690");
 }
 
 }  // namespace

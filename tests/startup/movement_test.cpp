@@ -311,3 +311,34 @@ TEST_F(MovementTest, SearchOverLargeEmptyAreasVisitsOnlyRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MovementTest, MouseClicksOnTheWorksheet) {
+    const screen::WindowLayout& l = W();
+    const int16_t x = static_cast<int16_t>(l.scroll_x - 1);   // 0-based: column A
+    const int16_t y = static_cast<int16_t>(l.scroll_top - 1);  // row 1
+    const int16_t width = static_cast<int16_t>(screen::ColumnWidth(1, 1));
+    struct Case {
+        const char* what;
+        int16_t column, row;
+        KeyCode key;
+        int typed_ahead;
+    };
+    const Case cases[] = {
+        {"the pointer's cell", x, y, key::kEnter, 0},
+        {"the cell below", x, static_cast<int16_t>(y + 1), key::kDown, 0},
+        {"two right, three down", static_cast<int16_t>(x + 2 * width), static_cast<int16_t>(y + 3), key::kRight, 4},
+        {"the column letters", x, static_cast<int16_t>(y - 1), key::kNone, 0},
+        {"the row numbers", 0, y, key::kNone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::FlushTypeAhead();
+        EXPECT_EQ(startup::WorksheetMouseKey({screen::MouseButtonPressed::kLeft, c.column, c.row}), c.key);
+        EXPECT_EQ(core::TypeAheadCount(), c.typed_ahead);
+    }
+    core::FlushTypeAhead();
+}
+
+}  // namespace
