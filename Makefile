@@ -32,7 +32,6 @@ bench: build
 	$(BUILD)/bench_recalc
 	$(BUILD)/bench_screen
 	$(BUILD)/bench_lzw
-	$(BUILD)/bench_entry
 
 # libFuzzer targets under the sanitizers, built with clang-16 (tests/fuzz), each run for
 # FUZZ_SECONDS on its corpus.

@@ -1,14 +1,14 @@
-// Typing into an input cell of a sheet whose formulas all depend on it.
+// The entry workload of bench_screen: typing into an input cell of a sheet whose formulas
+// all depend on it, with the worksheet screen set up, so the time covers editing, storing,
+// recalculating and drawing.
 //
 // The sheet: A1 is an open input cell; B1 .. B10000 hold "A1*k+1" for k = 1 .. 10,000,
-// loaded through the loading path into the chain. One measured entry types a number of
-// four digits and Enter into A1 through the cell-entry path (editor, evaluation, store,
-// change note) with automatic recalculation, so each entry recalculates every formula.
-// The same entries are timed again with manual recalculation: the difference is the time
-// spent recalculating.
-//
-// Last line: "entry per_entry_ms=X recalc_share=S", X the milliseconds of one entry with
-// automatic recalculation, S the share of it spent recalculating.
+// loaded through the loading path into the chain. One entry types a number of four digits
+// and Enter into A1 through the cell-entry path (editor, evaluation, store, change note,
+// the windows redrawn). The same entries are timed with automatic and with manual
+// recalculation: the difference is the time spent recalculating.
+#pragma once
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,25 +24,28 @@
 #include "core/key_state.h"
 #include "core/notices.h"
 #include "entry/cell_entry.h"
+#include "screen/window.h"
+#include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/worksheet_state.h"
 #include "startup/fresh_worksheet.h"
 
-namespace {
+namespace entry_workload {
 
-constexpr int kFormulas = 10000;
-constexpr int kEntries = 1000;
 
-std::deque<core::KeyCode> g_keys_left;
+inline constexpr int kFormulas = 10000;
+inline constexpr int kEntries = 1000;
 
-bool NextKey() {
+inline std::deque<core::KeyCode> g_keys_left;
+
+inline bool NextKey() {
     if (g_keys_left.empty()) return false;
     core::g_key_event.key = g_keys_left.front();
     g_keys_left.pop_front();
     return true;
 }
 
-void BuildSheet() {
+inline void BuildSheet() {
     startup::StartFreshWorksheet();
     core::InstallKeyReader({NextKey});
     core::InstallNoticePort({[](std::string_view) { return true; }, [] {}, nullptr});
@@ -67,10 +70,12 @@ void BuildSheet() {
     calc::Recalculate();
     sheet::g_state.pointer_column = 1;
     sheet::g_state.pointer_row = 1;
+    screen::SetWindowsToWholeSheet();
+    screen::DrawWholeScreen();
 }
 
 // Seconds for kEntries entries into A1.
-double TypeEntries(bool automatic, int base) {
+inline double TypeEntries(bool automatic, int base) {
     sheet::g_state.automatic_recalculation = automatic ? 1 : 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kEntries; ++i) {
@@ -82,19 +87,21 @@ double TypeEntries(bool automatic, int base) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+struct Result {
+    double seconds = 0;         // kEntries entries with automatic recalculation
+    double manual_seconds = 0;  // the same with manual recalculation
+    bool right = false;         // the last formula shows what the last entry makes it
+};
 
-int main() {
+// Builds the sheet (a fresh machine: call it after the other workloads) and times the entries.
+inline Result Run() {
     BuildSheet();
-    const double with_recalc = TypeEntries(true, 1000);
+    Result r;
+    r.seconds = TypeEntries(true, 1000);
     sheet::Find(2, kFormulas);
-    const double last = sheet::ReadNumber();
-    const double expected = (1000.0 + kEntries - 1) * kFormulas + 1;
-    const double without = TypeEntries(false, 3000);
-    if (last != expected) std::printf("entry: the last formula shows %.0f, not %.0f\n", last, expected);
-    const double share = with_recalc > 0 ? (with_recalc - without) / with_recalc : 0;
-    std::printf("entry entries=%d formulas=%d seconds=%.3f manual_seconds=%.3f\n", kEntries, kFormulas,
-                with_recalc, without);
-    std::printf("entry per_entry_ms=%.3f recalc_share=%.3f\n", with_recalc / kEntries * 1000, share);
-    return 0;
+    r.right = sheet::ReadNumber() == (1000.0 + kEntries - 1) * kFormulas + 1;
+    r.manual_seconds = TypeEntries(false, 3000);
+    return r;
 }
+
+}  // namespace entry_workload
