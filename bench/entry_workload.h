@@ -32,7 +32,6 @@
 
 namespace entry_workload {
 
-
 inline constexpr int kFormulas = 10000;
 inline constexpr int kEntries = 1000;
 
@@ -60,8 +59,9 @@ inline void BuildSheet() {
                                   calc::g_compile.bytes + calc::g_compile.start + r.length);
         calc::g_compile.fill = fill;
         calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
-        if (!r.Ok() || calc::LoadStoredCode(2 + sheet::kCodeColumnBase, k, calc::MakeFormulaCode(2, k, code)) !=
-                           calc::LoadStatus::kOk) {
+        if (!r.Ok() ||
+            calc::LoadStoredCode(2 + sheet::kCodeColumnBase, k,
+                                 calc::MakeFormulaCode(2, k, code)) != calc::LoadStatus::kOk) {
             std::fprintf(stderr, "bench_entry: cannot load formula %d\n", k);
             std::exit(1);
         }
@@ -80,7 +80,8 @@ inline double TypeEntries(bool automatic, int base) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kEntries; ++i) {
         const std::string text = std::to_string(base + i);
-        for (size_t c = 1; c < text.size(); ++c) g_keys_left.push_back(static_cast<unsigned char>(text[c]));
+        for (size_t c = 1; c < text.size(); ++c)
+            g_keys_left.push_back(static_cast<unsigned char>(text[c]));
         g_keys_left.push_back(core::key::kEnter);
         entry::EnterCell(entry::entry_kind::kNewEntry, static_cast<unsigned char>(text[0]));
     }

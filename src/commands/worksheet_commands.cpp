@@ -14,7 +14,9 @@ namespace commands {
 
 InputRange g_input_range;
 
-void ResetInputRange() { g_input_range = InputRange{}; }
+void ResetInputRange() {
+    g_input_range = InputRange{};
+}
 
 void LeaveInputRange() {
     g_input_range = InputRange{};
@@ -55,15 +57,16 @@ void EraseCurrentCell() {
     const int column = sheet::g_state.pointer_column;
     const int row = sheet::g_state.pointer_row;
     int refusal = 0;
-    if (sheet::Find(column, row) && ConvertFixedLabel(column, row, refusal) && sheet::Find(column, row)) {
+    if (sheet::Find(column, row) && ConvertFixedLabel(column, row, refusal) &&
+        sheet::Find(column, row)) {
         const uint16_t kind = sheet::g_cursor.flags & CellFlags::kKindMask;
         const sheet::StackStatus pushed =
             kind == CellFlags::kText ? sheet::PushEmptyString() : sheet::PushInt16(0);
         if (pushed == sheet::StackStatus::kOk) {
             refusal = entry::StoreCellValue(column, row);
             if (!refusal && sheet::Find(column, row))
-                (void)sheet::SetFlags(
-                    static_cast<uint16_t>((sheet::g_cursor.flags & ~CellFlags::kStateMask) | CellFlags::kBlank));
+                (void)sheet::SetFlags(static_cast<uint16_t>(
+                    (sheet::g_cursor.flags & ~CellFlags::kStateMask) | CellFlags::kBlank));
         }
     }
     if (refusal) core::ShowMessage(refusal);

@@ -17,7 +17,9 @@ struct InputRange {
 extern InputRange g_input_range;
 
 void ResetInputRange();
-inline bool InputRangeActive() { return g_input_range.first_row != 0; }
+inline bool InputRangeActive() {
+    return g_input_range.first_row != 0;
+}
 
 // Leaves the input range: the pointer is free again; the screen is redrawn.
 void LeaveInputRange();

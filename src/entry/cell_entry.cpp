@@ -42,7 +42,8 @@ void SwitchToPanel(LineEditor& e) {
         const std::string text = core::Message(kMessageEditContents);
         for (int c = 0; c < pc::kScreenColumns; ++c)
             pc::ScreenCell(1, c) = static_cast<uint16_t>(
-                e.window.colour << 8 | static_cast<uint8_t>(c < static_cast<int>(text.size()) ? text[c] : ' '));
+                e.window.colour << 8 |
+                static_cast<uint8_t>(c < static_cast<int>(text.size()) ? text[c] : ' '));
     }
     screen::RedrawPointerRow();
 }
@@ -72,7 +73,9 @@ struct CellFacts {
     uint16_t flags = 0;
     sheet::AttributeTriple attributes = sheet::kDefaultAttributes;
 
-    bool FixedLabel() const { return exists && (flags & CellFlags::kKindMask) == CellFlags::kCompactLabel; }
+    bool FixedLabel() const {
+        return exists && (flags & CellFlags::kKindMask) == CellFlags::kCompactLabel;
+    }
     bool Formula() const { return exists && (flags & CellFlags::kFormula); }
     bool Open() const { return (attributes.word1 & kOpenForEntry) != 0; }
     // A fixed label, or a cell that is neither a formula cell nor open for entry.
@@ -96,7 +99,9 @@ CellFacts FactsOf(int column, int row) {
     return f;
 }
 
-bool UserEntry() { return !macro::Running() || core::g_keys.input_wait != 0; }
+bool UserEntry() {
+    return !macro::Running() || core::g_keys.input_wait != 0;
+}
 
 int Check(const CellFacts& f) {
     const uint8_t bits = SecurityBits();
@@ -113,7 +118,9 @@ int Check(const CellFacts& f) {
     return 0;
 }
 
-bool IsText(const sheet::StackLevel& l) { return l.type == ValueType::kString; }
+bool IsText(const sheet::StackLevel& l) {
+    return l.type == ValueType::kString;
+}
 
 // The value on top of the stack into the cursor's existing cell. False when the store
 // could not be made (the value is popped either way).
@@ -125,15 +132,26 @@ bool WriteValue() {
         case ValueType::kString:
             return sheet::StoreText(sheet::Prefix::kInterpret) == sheet::StoreStatus::kOk ||
                    (sheet::Pop(), false);
-        case ValueType::kInt16: ok = sheet::SetInteger(top.length); break;
-        case ValueType::kInt32: ok = sheet::SetInteger(top.slot.integer); break;
-        case ValueType::kDouble: case ValueType::kCoprocessor: ok = sheet::SetNumber(top.slot.number); break;
-        case ValueType::kErr: case ValueType::kNa:
-            ok = sheet::SetInteger(0) &&
-                 sheet::SetFlags(static_cast<uint16_t>((sheet::g_cursor.flags & ~CellFlags::kStateMask) |
-                                                       (top.type == ValueType::kErr ? CellFlags::kErr : CellFlags::kNa)));
+        case ValueType::kInt16:
+            ok = sheet::SetInteger(top.length);
             break;
-        default: ok = false; break;
+        case ValueType::kInt32:
+            ok = sheet::SetInteger(top.slot.integer);
+            break;
+        case ValueType::kDouble:
+        case ValueType::kCoprocessor:
+            ok = sheet::SetNumber(top.slot.number);
+            break;
+        case ValueType::kErr:
+        case ValueType::kNa:
+            ok = sheet::SetInteger(0) &&
+                 sheet::SetFlags(static_cast<uint16_t>(
+                     (sheet::g_cursor.flags & ~CellFlags::kStateMask) |
+                     (top.type == ValueType::kErr ? CellFlags::kErr : CellFlags::kNa)));
+            break;
+        default:
+            ok = false;
+            break;
     }
     sheet::Pop();
     return ok;
@@ -146,7 +164,9 @@ bool IsValueStarter(char c) {
     return !currency.empty() && c == currency.front();
 }
 
-bool IsPrefix(char c) { return sheet::AlignmentOfPrefix(c) >= 0; }
+bool IsPrefix(char c) {
+    return sheet::AlignmentOfPrefix(c) >= 0;
+}
 
 char DefaultPrefix() {
     const char c = static_cast<char>(sheet::g_state.default_label_prefix & 0xFF);
@@ -182,9 +202,11 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
     if (!value) return {};
     if (g_template.Active() && g_template.kind >= TemplateKind::kLogical) {
         sheet::LoadAttributes();
-        const calc::FormatWords words = calc::CellFormatWords(
-            sheet::g_cursor.attributes.word2, sheet::g_cursor.attributes.word3, false, sheet::g_state.current_window);
-        std::string text = calc::FormatDateTime(*value, words, 20, 0, calc::CurrentFormatSettings());
+        const calc::FormatWords words = calc::CellFormatWords(sheet::g_cursor.attributes.word2,
+                                                              sheet::g_cursor.attributes.word3,
+                                                              false, sheet::g_state.current_window);
+        std::string text =
+            calc::FormatDateTime(*value, words, 20, 0, calc::CurrentFormatSettings());
         const size_t first = text.find_first_not_of(' ');
         const size_t last = text.find_last_not_of(' ');
         return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
@@ -209,7 +231,8 @@ EditorWindow PlaceEditor(int column, int text_length) {
         w.row = y - 1;
         w.width = std::min(room, std::max(cell, text_length + 2));
         w.colour = screen::Colour(2);
-        if (g_template.Active()) w.width = std::min(room, std::max<int>(1, static_cast<int>(g_template.mask.size())));
+        if (g_template.Active())
+            w.width = std::min(room, std::max<int>(1, static_cast<int>(g_template.mask.size())));
         return w;
     }
     if (s.pull_down_menus && !s.in_cell_editing && s.edit_box_right > s.edit_box_left + 1) {
@@ -217,7 +240,8 @@ EditorWindow PlaceEditor(int column, int text_length) {
         w.column = s.edit_box_left + 1;
         w.row = s.edit_box_top + 1;
         w.width = s.edit_box_right - s.edit_box_left - 1;
-        if (g_template.Active()) w.width = std::min<int>(w.width, static_cast<int>(g_template.mask.size()));
+        if (g_template.Active())
+            w.width = std::min<int>(w.width, static_cast<int>(g_template.mask.size()));
         w.colour = screen::Colour(6);
     }
     return w;
@@ -242,8 +266,10 @@ Turned TurnIntoValue(const EntryContext& c, std::string text) {
     if ((c.kind_may_change || !c.facts.exists || c.facts.Numeric()) &&
         (c.logical_format || (tpl && g_template.kind == TemplateKind::kLogical)) && !text.empty()) {
         const char u = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 32) : text[0];
-        if (u == 'Y' || u == 'T') text = "1";
-        else if (u == 'N' || u == 'F') text = "0";
+        if (u == 'Y' || u == 'T')
+            text = "1";
+        else if (u == 'N' || u == 'F')
+            text = "0";
     }
     // Template conversions.
     bool have_value = false;
@@ -272,7 +298,8 @@ Turned TurnIntoValue(const EntryContext& c, std::string text) {
     // Evaluate what looks like a value.
     const bool skip = c.prefix != 0 && c.kind == entry_kind::kResumed;
     if (!skip && IsText(sheet::Top()) && !text.empty() && IsValueStarter(text[0]) &&
-        ((tpl && g_template.kind == TemplateKind::kNumeric) || !c.facts.TextKind() || c.kind_may_change)) {
+        ((tpl && g_template.kind == TemplateKind::kNumeric) || !c.facts.TextKind() ||
+         c.kind_may_change)) {
         const calc::TextEvaluation r = calc::EvaluateTopText();
         if (!r.Ok()) {
             sheet::Pop();
@@ -325,11 +352,14 @@ uint8_t SecurityBits() {
     return static_cast<uint8_t>((s & 0x0F) | (UserEntry() ? s >> 4 : 0));
 }
 
-int CheckEntryAllowed(int column, int row) { return Check(FactsOf(column, row)); }
+int CheckEntryAllowed(int column, int row) {
+    return Check(FactsOf(column, row));
+}
 
 bool IsOpenForEntry(int column, int row) {
     const CellFacts f = FactsOf(column, row);
-    return f.exists && !f.FixedLabel() && (f.Formula() || f.Open()) && !(f.flags & CellFlags::kProtected);
+    return f.exists && !f.FixedLabel() && (f.Formula() || f.Open()) &&
+           !(f.flags & CellFlags::kProtected);
 }
 
 int StoreCellValue(int column, int row) {
@@ -341,13 +371,16 @@ int StoreCellValue(int column, int row) {
     const bool kind_check = (SecurityBits() & kKindLock) != 0;
     const bool text_value = IsText(sheet::Top());
     if (!f.exists) {
-        const uint16_t window_word1 = sheet::g_state.window_attribute_word1[sheet::g_state.current_window == 2 ? 2 : 1];
-        sheet::EnsureCells({static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
-                            static_cast<int16_t>(row)},
-                           static_cast<uint16_t>((text_value ? CellFlags::kText : CellFlags::kNumber) | CellFlags::kProtected));
+        const uint16_t window_word1 =
+            sheet::g_state.window_attribute_word1[sheet::g_state.current_window == 2 ? 2 : 1];
+        sheet::EnsureCells(
+            {static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
+             static_cast<int16_t>(row)},
+            static_cast<uint16_t>((text_value ? CellFlags::kText : CellFlags::kNumber) |
+                                  CellFlags::kProtected));
         if (!sheet::Find(column, row) ||
-            sheet::SetAttributes({static_cast<uint16_t>(window_word1 | 0x2000), kNewCellWord2, 0}) !=
-                sheet::StoreStatus::kOk) {
+            sheet::SetAttributes({static_cast<uint16_t>(window_word1 | 0x2000), kNewCellWord2,
+                                  0}) != sheet::StoreStatus::kOk) {
             sheet::Pop();
             return kMessageSecuredCell;
         }
@@ -364,7 +397,8 @@ int StoreCellValue(int column, int row) {
     const bool formula = f.Formula();
     if (f.FixedLabel() && text_value) {
         // A label keeps its form; only this position changes when it stood in a run.
-        if (sheet::StoreCompactLabel(column, row, static_cast<uint8_t>(f.flags & 0xFF)) != sheet::StoreStatus::kOk)
+        if (sheet::StoreCompactLabel(column, row, static_cast<uint8_t>(f.flags & 0xFF)) !=
+            sheet::StoreStatus::kOk)
             sheet::Pop();
     } else if (!WriteValue()) {
         return kMessageSecuredCell;
@@ -388,8 +422,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     }
     const bool tpl = g_template.Active();
     c.kind_may_change = !tpl && !(SecurityBits() & kKindLock);
-    c.logical_format = (calc::CellFormatWords(c.facts.attributes.word2, c.facts.attributes.word3, c.facts.TextKind(),
-                                              sheet::g_state.current_window)
+    c.logical_format = (calc::CellFormatWords(c.facts.attributes.word2, c.facts.attributes.word3,
+                                              c.facts.TextKind(), sheet::g_state.current_window)
                             .word2 &
                         calc::Word2::kYesNo) != 0;
 
@@ -410,7 +444,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     for (;;) {
         (void)sheet::PushString(text);
         const EditorWindow window = PlaceEditor(column, static_cast<int>(text.size()));
-        const EditResult result = EditLine(mode, g_template.Active() ? &g_template : nullptr, window, key);
+        const EditResult result =
+            EditLine(mode, g_template.Active() ? &g_template : nullptr, window, key);
         key = core::key::kNone;
         text = std::string(sheet::TopText());
         sheet::PopTo(level);
@@ -437,8 +472,12 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     return 0;
 }
 
-void StartCellEntry(core::KeyCode first) { EnterCell(entry_kind::kNewEntry, first); }
+void StartCellEntry(core::KeyCode first) {
+    EnterCell(entry_kind::kNewEntry, first);
+}
 
-void EditCurrentCell() { EnterCell(entry_kind::kEdit); }
+void EditCurrentCell() {
+    EnterCell(entry_kind::kEdit);
+}
 
 }  // namespace entry

@@ -26,17 +26,17 @@
 namespace entry {
 
 // Message numbers of cell entry and validation.
-constexpr int kMessageSecuredCell = 19;          // "Secured cell"
-constexpr int kMessageProtectedCell = 21;        // "Protected cell"
-constexpr int kMessageEditContents = 244;        // "Edit contents:"
-constexpr int kMessageBadValidation = 331;       // "Invalid template validation formula"
-constexpr int kMessageNoTransferCell = 332;      // "No room for transfer cell!"
+constexpr int kMessageSecuredCell = 19;      // "Secured cell"
+constexpr int kMessageProtectedCell = 21;    // "Protected cell"
+constexpr int kMessageEditContents = 244;    // "Edit contents:"
+constexpr int kMessageBadValidation = 331;   // "Invalid template validation formula"
+constexpr int kMessageNoTransferCell = 332;  // "No room for transfer cell!"
 
 // Entry kinds the callers pass.
 namespace entry_kind {
-inline constexpr int16_t kNewEntry = 0;      // started by the printable key given
-inline constexpr int16_t kRawEdit = -43;     // edit, showing a label's prefix character
-inline constexpr int16_t kResumed = -44;     // resumed after a refused entry
+inline constexpr int16_t kNewEntry = 0;   // started by the printable key given
+inline constexpr int16_t kRawEdit = -43;  // edit, showing a label's prefix character
+inline constexpr int16_t kResumed = -44;  // resumed after a refused entry
 // The edit key edits as a resumed entry does: Esc clears first, Up and Down accept and
 // move, and a label's remembered prefix comes back.
 inline constexpr int16_t kEdit = kResumed;

@@ -110,7 +110,9 @@ std::optional<double> ParseDateText(std::string_view text, int date_setting, int
         if (!r.AtEnd() && !r.Number(third)) return std::nullopt;
     }
     if (!r.AtEnd()) return std::nullopt;
-    auto year_of = [](long written) { return calc::YearOffsetOfWrittenYear(static_cast<int>(written)); };
+    auto year_of = [](long written) {
+        return calc::YearOffsetOfWrittenYear(static_cast<int>(written));
+    };
     if (date_setting == 4) {
         // Year-month-day, or month-day of this year.
         if (!three) return Serial(this_year, first, second);
@@ -152,8 +154,9 @@ std::optional<double> ParseTimeText(std::string_view text, int time_setting) {
     if (half == 2 && hours != 12) hours += 12;
     if (half == 1 && hours == 12) hours = 0;
     double fraction = 0;
-    if (hours > 32767 || calc::TimeToFraction(static_cast<int>(hours), static_cast<int>(minutes),
-                                             static_cast<int>(seconds), fraction) != calc::DateStatus::kOk)
+    if (hours > 32767 ||
+        calc::TimeToFraction(static_cast<int>(hours), static_cast<int>(minutes),
+                             static_cast<int>(seconds), fraction) != calc::DateStatus::kOk)
         return std::nullopt;
     return fraction;
 }

@@ -26,9 +26,13 @@ void ResetEditor() {
 
 namespace {
 
-void Beep() { screen::Bell(); }
+void Beep() {
+    screen::Bell();
+}
 
-bool HasTemplate(const LineEditor& e) { return e.tpl && e.tpl->Active(); }
+bool HasTemplate(const LineEditor& e) {
+    return e.tpl && e.tpl->Active();
+}
 
 // A template line counts as empty when every mask position is blank.
 bool LineEmpty(const LineEditor& e) {
@@ -140,10 +144,18 @@ void EvaluateLine(LineEditor& e) {
     std::string text;
     const sheet::StackLevel& top = sheet::Top();
     switch (top.type) {
-        case sheet::ValueType::kErr: text = "@ERR"; break;
-        case sheet::ValueType::kNa: text = "@NA"; break;
-        case sheet::ValueType::kString: text = "'" + std::string(sheet::TopText()); break;
-        default: text = calc::NumberToText(calc::NumberOf(top)); break;
+        case sheet::ValueType::kErr:
+            text = "@ERR";
+            break;
+        case sheet::ValueType::kNa:
+            text = "@NA";
+            break;
+        case sheet::ValueType::kString:
+            text = "'" + std::string(sheet::TopText());
+            break;
+        default:
+            text = calc::NumberToText(calc::NumberOf(top));
+            break;
     }
     sheet::PopTo(level);
     if (text.size() > static_cast<size_t>(kMaxLineLength)) text.resize(kMaxLineLength);
@@ -158,8 +170,16 @@ bool IsVertical(KeyCode k) {
 
 bool IsMoveKey(KeyCode k) {
     switch (k) {
-        case key::kTab: case key::kShiftTab: case key::kF6: case key::kHome: case key::kUp:
-        case key::kPgUp: case key::kLeft: case key::kRight: case key::kEnd: case key::kDown:
+        case key::kTab:
+        case key::kShiftTab:
+        case key::kF6:
+        case key::kHome:
+        case key::kUp:
+        case key::kPgUp:
+        case key::kLeft:
+        case key::kRight:
+        case key::kEnd:
+        case key::kDown:
         case key::kPgDn:
             return true;
         default:
@@ -169,9 +189,12 @@ bool IsMoveKey(KeyCode k) {
 
 // The movement key passed on: Tab stands for five Right moves, Shift+Tab for five Left.
 KeyOutcome AcceptWithMove(KeyCode k) {
-    if (k == key::kTab) g_pending_move = {key::kRight, 5};
-    else if (k == key::kShiftTab) g_pending_move = {key::kLeft, 5};
-    else g_pending_move = {k, 1};
+    if (k == key::kTab)
+        g_pending_move = {key::kRight, 5};
+    else if (k == key::kShiftTab)
+        g_pending_move = {key::kLeft, 5};
+    else
+        g_pending_move = {k, 1};
     return KeyOutcome::kAccept;
 }
 
@@ -182,7 +205,8 @@ void StartEditor(LineEditor& e, std::string_view text, int16_t mode, const Templ
     e.mode = mode;
     e.tpl = tpl && tpl->Active() ? tpl : nullptr;
     if (HasTemplate(e)) {
-        e.line = text.size() == e.tpl->mask.size() ? std::string(text) : EmptyTemplateLine(e.tpl->mask);
+        e.line =
+            text.size() == e.tpl->mask.size() ? std::string(text) : EmptyTemplateLine(e.tpl->mask);
         e.first_editable = FirstMaskPosition(e.tpl->mask);
         e.cursor = e.first_editable;
         e.end = LineEmpty(e) ? e.first_editable : static_cast<int>(e.line.size());
@@ -202,8 +226,9 @@ KeyOutcome EditorKey(LineEditor& e, KeyCode k) {
     if (k == key::kBreak || k == key::kExtended) return KeyOutcome::kCancel;
 
     if (k == key::kEsc) {
-        const bool may_clear = (!tpl || (mode == editor_mode::kTemplatePrompt && !e.cleared_once)) &&
-                               mode != editor_mode::kNewEntry && !LineEmpty(e);
+        const bool may_clear =
+            (!tpl || (mode == editor_mode::kTemplatePrompt && !e.cleared_once)) &&
+            mode != editor_mode::kNewEntry && !LineEmpty(e);
         if (mode == editor_mode::kTemplatePrompt) {
             if (e.cleared_once) return KeyOutcome::kCancel;
             e.cleared_once = true;
@@ -267,7 +292,9 @@ KeyOutcome EditorKey(LineEditor& e, KeyCode k) {
             case key::kLeft:
                 if (!StepLeft(e)) Beep();
                 break;
-            case key::kDown: case key::kPgDn: case key::kEnd:
+            case key::kDown:
+            case key::kPgDn:
+            case key::kEnd:
                 e.cursor = LineEnd(e);
                 break;
             default:  // Up, PgUp, Home
@@ -279,19 +306,25 @@ KeyOutcome EditorKey(LineEditor& e, KeyCode k) {
     }
 
     if (k == key::kF9) {
-        if (tpl || mode == editor_mode::kPassword) Beep();
-        else EvaluateLine(e);
+        if (tpl || mode == editor_mode::kPassword)
+            Beep();
+        else
+            EvaluateLine(e);
         return KeyOutcome::kContinue;
     }
 
     if (k == key::kDel) {
-        if (mode > 0 || e.cursor >= LineEnd(e) || e.cursor >= static_cast<int>(e.line.size())) Beep();
-        else DeleteAtCursor(e);
+        if (mode > 0 || e.cursor >= LineEnd(e) || e.cursor >= static_cast<int>(e.line.size()))
+            Beep();
+        else
+            DeleteAtCursor(e);
         return KeyOutcome::kContinue;
     }
     if (k == key::kBackspace) {
-        if (mode > 0 || !StepLeft(e)) Beep();
-        else DeleteAtCursor(e);
+        if (mode > 0 || !StepLeft(e))
+            Beep();
+        else
+            DeleteAtCursor(e);
         return KeyOutcome::kContinue;
     }
 
@@ -328,7 +361,8 @@ void DrawEditor(const LineEditor& e) {
     pc::BiosSetCursorPosition(w.row, w.column + e.cursor - e.first_visible);
 }
 
-EditResult EditLine(int16_t& mode, const Template* tpl, const EditorWindow& window, KeyCode first_key) {
+EditResult EditLine(int16_t& mode, const Template* tpl, const EditorWindow& window,
+                    KeyCode first_key) {
     std::string text(sheet::TopText());
     LineEditor e;
     StartEditor(e, text, mode, tpl);

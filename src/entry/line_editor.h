@@ -58,13 +58,13 @@ struct EditorWindow {
 // What the editor works on during one call.
 struct LineEditor {
     std::string line;
-    int cursor = 0;          // 0-based
+    int cursor = 0;  // 0-based
     int first_editable = 0;
-    int end = 0;             // one past the last character; templates: the last reached
+    int end = 0;  // one past the last character; templates: the last reached
     int first_visible = 0;
     int16_t mode = 0;
     bool overtype = false;
-    bool typed = false;      // something was typed since the start or the last clear
+    bool typed = false;         // something was typed since the start or the last clear
     bool cleared_once = false;  // mode -45: the first Esc has cleared
     EditorWindow window;
     const Template* tpl = nullptr;  // active template, or none
@@ -82,7 +82,7 @@ enum class KeyOutcome : uint8_t {
     kContinue,  // go on editing
     kAccept,    // the entry is accepted (a pending move may be set)
     kCancel,
-    kAnswer,    // mode 2: the key itself (Left or Right) is the answer
+    kAnswer,  // mode 2: the key itself (Left or Right) is the answer
 };
 
 // Starts an editor on a text: the cursor at its end (templates: at the first mask position).

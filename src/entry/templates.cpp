@@ -25,9 +25,15 @@ namespace {
 constexpr std::string_view kFileNameCharacters =
     "#$%&()*-.0123456789:@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_abcdefghijklmnopqrstuvwxyz{}~";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // The cell's text (text cells and compact labels), false for any other cell.
 bool CellText(int column, int row, std::string& out) {
@@ -116,7 +122,15 @@ Typed CloseDateGroup(const Template& t, std::string& line, int& cursor) {
 
 bool IsMaskCharacter(char c) {
     switch (c) {
-        case '!': case '#': case '9': case 'A': case 'L': case 'N': case 'P': case 'X': case 'Y':
+        case '!':
+        case '#':
+        case '9':
+        case 'A':
+        case 'L':
+        case 'N':
+        case 'P':
+        case 'X':
+        case 'Y':
             return true;
         default:
             return false;
@@ -132,26 +146,38 @@ std::string DerivedMask(calc::FormatWords words, const calc::FormatSettings& set
         return "L";
     }
     if (!(words.word3 & Word3::kDateTime)) return {};
-    const std::string sep = settings.date_setting == 3 ? "." : settings.date_setting == 4 ? "-" : "/";
+    const std::string sep = settings.date_setting == 3   ? "."
+                            : settings.date_setting == 4 ? "-"
+                                                         : "/";
     const int ts = settings.time_setting;
     const std::string tsep = ts == 2 ? "." : ts == 3 ? "," : ts == 4 ? "h" : ":";
     int code = words.word3 & Word3::kDecimals;
     if (code == 0) code = calc::kDayMonthYear;
     kind = TemplateKind::kDate;
     switch (code) {
-        case calc::kDayMonthYear: return "99-AAA-999";
-        case calc::kDayMonth: return "99-AAA";
-        case calc::kMonthYear: return "AAA-999";
-        case calc::kLongDate: return "99" + sep + "99" + sep + "999";
-        case calc::kShortDate: return "99" + sep + "99";
-        default: break;
+        case calc::kDayMonthYear:
+            return "99-AAA-999";
+        case calc::kDayMonth:
+            return "99-AAA";
+        case calc::kMonthYear:
+            return "AAA-999";
+        case calc::kLongDate:
+            return "99" + sep + "99" + sep + "999";
+        case calc::kShortDate:
+            return "99" + sep + "99";
+        default:
+            break;
     }
     kind = TemplateKind::kTime;
     switch (code) {
-        case calc::kTime12Seconds: return "99:99:99 AM";
-        case calc::kTime12: return "99:99 AM";
-        case calc::kTime24Seconds: return "99" + tsep + "99" + (ts == 4 ? "m" : tsep) + "99" + (ts == 4 ? "s" : "");
-        default: return "99" + tsep + "99" + (ts == 4 ? "m" : "");
+        case calc::kTime12Seconds:
+            return "99:99:99 AM";
+        case calc::kTime12:
+            return "99:99 AM";
+        case calc::kTime24Seconds:
+            return "99" + tsep + "99" + (ts == 4 ? "m" : tsep) + "99" + (ts == 4 ? "s" : "");
+        default:
+            return "99" + tsep + "99" + (ts == 4 ? "m" : "");
     }
 }
 
@@ -189,10 +215,12 @@ std::string BuildTemplate(int column, int row) {
         sheet::ReadOnlyLookups read_only;
         exists = sheet::Find(column, row);
         const uint16_t kind = sheet::g_cursor.flags & sheet::CellFlags::kKindMask;
-        text_cell = exists && (kind == sheet::CellFlags::kText || kind == sheet::CellFlags::kCompactLabel);
+        text_cell =
+            exists && (kind == sheet::CellFlags::kText || kind == sheet::CellFlags::kCompactLabel);
         sheet::LoadAttributes();
-        words = calc::CellFormatWords(sheet::g_cursor.attributes.word2, sheet::g_cursor.attributes.word3,
-                                      text_cell, sheet::g_state.current_window);
+        words = calc::CellFormatWords(sheet::g_cursor.attributes.word2,
+                                      sheet::g_cursor.attributes.word3, text_cell,
+                                      sheet::g_state.current_window);
     }
 
     std::string mask;
@@ -213,7 +241,9 @@ std::string BuildTemplate(int column, int row) {
     return mask;
 }
 
-int FirstMaskPosition(std::string_view mask) { return NextMaskPosition(mask, -1); }
+int FirstMaskPosition(std::string_view mask) {
+    return NextMaskPosition(mask, -1);
+}
 
 int NextMaskPosition(std::string_view mask, int position) {
     int p = position + 1;
@@ -237,25 +267,32 @@ std::string EmptyTemplateLine(std::string_view mask) {
 char AcceptedCharacter(char m, char c, TemplateKind kind) {
     const bool numeric = kind == TemplateKind::kNumeric;
     switch (m) {
-        case '!': return Upper(c);
+        case '!':
+            return Upper(c);
         case '#':
             if (IsDigit(c) || c == ' ' || c == '+' || c == '-') return c;
             // Outside numeric templates the decimal point is an ordinary character here.
             return !numeric && c == sheet::g_international.decimal ? c : 0;
-        case '9': return IsDigit(c) ? c : 0;
-        case 'A': return IsLetter(c) ? c : 0;
+        case '9':
+            return IsDigit(c) ? c : 0;
+        case 'A':
+            return IsLetter(c) ? c : 0;
         case 'L': {
             const char u = Upper(c);
             return u == 'Y' || u == 'N' || u == 'T' || u == 'F' ? u : 0;
         }
-        case 'N': return IsLetter(c) || IsDigit(c) ? c : 0;
-        case 'P': return c != 0 && kFileNameCharacters.find(c) != std::string_view::npos ? c : 0;
-        case 'X': return c;
+        case 'N':
+            return IsLetter(c) || IsDigit(c) ? c : 0;
+        case 'P':
+            return c != 0 && kFileNameCharacters.find(c) != std::string_view::npos ? c : 0;
+        case 'X':
+            return c;
         case 'Y': {
             const char u = Upper(c);
             return u == 'Y' || u == 'N' ? u : 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

@@ -49,7 +49,7 @@ struct Template {
     int16_t row = 0;  // worksheet row of the template table that applies
     TemplateKind kind = TemplateKind::kText;
     std::string mask;
-    char decimal = '.';    // the decimal point and thousands separator in force
+    char decimal = '.';  // the decimal point and thousands separator in force
     char thousands = ',';
     bool Active() const { return !mask.empty(); }
 };
@@ -58,7 +58,9 @@ extern Template g_template;
 // No table, no template in force (application load, tests).
 void ResetTemplates();
 // The template state of an entry is cleared on every exit.
-inline void ClearTemplate() { g_template = Template{}; }
+inline void ClearTemplate() {
+    g_template = Template{};
+}
 
 bool IsMaskCharacter(char c);
 
@@ -73,8 +75,8 @@ std::string BuildTemplate(int column, int row);
 
 // --- Template lines -------------------------------------------------------------------------
 
-int FirstMaskPosition(std::string_view mask);  // mask.size() when there is none
-int NextMaskPosition(std::string_view mask, int position);  // mask.size() past the last
+int FirstMaskPosition(std::string_view mask);                   // mask.size() when there is none
+int NextMaskPosition(std::string_view mask, int position);      // mask.size() past the last
 int PreviousMaskPosition(std::string_view mask, int position);  // -1 before the first
 
 // The mask with every mask character replaced by a blank.

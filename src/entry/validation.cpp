@@ -66,7 +66,8 @@ Verdict ByExpression(std::string_view text) {
 Verdict ByFormulaCell(int column, int row) {
     {
         sheet::ReadOnlyLookups read_only;
-        if (!sheet::Find(column, row) || !(sheet::g_cursor.flags & CellFlags::kFormula)) return Verdict::kBadFormula;
+        if (!sheet::Find(column, row) || !(sheet::g_cursor.flags & CellFlags::kFormula))
+            return Verdict::kBadFormula;
     }
     calc::RecalculateRange(Single(column, row), calc::RangeOrder::kRows);
     const int level = sheet::StackDepth();
@@ -113,8 +114,9 @@ bool ValidateTemplateEntry(int, int) {
     } else if (text) {
         sheet::CellRange range{};
         const int level = sheet::StackDepth();
-        bool parsed = sheet::PushString(std::string_view(validation).substr(1)) == sheet::StackStatus::kOk &&
-                      sheet::ParseRangeOrName(range, sheet::Report::kQuiet);
+        bool parsed =
+            sheet::PushString(std::string_view(validation).substr(1)) == sheet::StackStatus::kOk &&
+            sheet::ParseRangeOrName(range, sheet::Report::kQuiet);
         sheet::PopTo(level);
         v = parsed ? ByFormulaCell(range.last_column, range.last_row) : Verdict::kBadFormula;
     } else {

@@ -22,9 +22,9 @@
 
 namespace startup {
 
-using core::KeyCode;
 using core::g_key_event;
 using core::g_keys;
+using core::KeyCode;
 namespace key = core::key;
 using sheet::CellFlags;
 
@@ -32,16 +32,18 @@ MovementState g_movement;
 
 namespace {
 
-constexpr int kMessageGoToPrompt = 2;       // "Enter address to go to"
-constexpr int kMessageInvalidAddress = 3;   // "Invalid cell or range address"
-constexpr int kMessageColumnHidden = 23;    // "Column hidden"
-constexpr int kMessageNoInputCells = 208;   // "No Input Cells in Input Range"
-constexpr int kMessageNoDrillCells = 229;   // "No drill down cells in area"
+constexpr int kMessageGoToPrompt = 2;      // "Enter address to go to"
+constexpr int kMessageInvalidAddress = 3;  // "Invalid cell or range address"
+constexpr int kMessageColumnHidden = 23;   // "Column hidden"
+constexpr int kMessageNoInputCells = 208;  // "No Input Cells in Input Range"
+constexpr int kMessageNoDrillCells = 229;  // "No drill down cells in area"
 constexpr uint16_t kDrillDownFlag = 0x4000;
 constexpr uint16_t kOpenForEntry = 0x2000 | 0x4000;
 constexpr int kScreenRows = 20;  // scrolling rows of the window record's default
 
-bool MacroRunning() { return macro::Running(); }
+bool MacroRunning() {
+    return macro::Running();
+}
 
 // --- Cell tests on a record ---------------------------------------------------------------
 
@@ -52,7 +54,9 @@ bool OpenRecord(uint16_t flags, uint8_t index) {
     return (sheet::AttributesAt(index).word1 & kOpenForEntry) != 0;
 }
 
-bool DrillRecord(uint16_t flags, uint8_t) { return (flags & kDrillDownFlag) != 0; }
+bool DrillRecord(uint16_t flags, uint8_t) {
+    return (flags & kDrillDownFlag) != 0;
+}
 
 bool EmptyAt(int column, int row) {
     sheet::ReadOnlyLookups read_only;
@@ -109,8 +113,10 @@ std::optional<Spot> SearchCells(const SearchArea& area, Spot from, SearchOrder o
             int first = area.first_row, last = area.last_row;
             if (after_from) {
                 if (order == SearchOrder::kByRows) {
-                    if (forward) first = std::max<int>(first, c > from.column ? from.row : from.row + 1);
-                    else last = std::min<int>(last, c < from.column ? from.row : from.row - 1);
+                    if (forward)
+                        first = std::max<int>(first, c > from.column ? from.row : from.row + 1);
+                    else
+                        last = std::min<int>(last, c < from.column ? from.row : from.row - 1);
                 } else {
                     if (forward) {
                         if (c < from.column) continue;
@@ -172,14 +178,20 @@ int ScrollingRows(const PointerWindow& w) {
     return std::max(1, w.height - 1 - std::max(0, titles));
 }
 
-int RowBelowTitles(const PointerWindow& w) { return w.title_row_last ? w.title_row_last + 1 : w.min_row; }
+int RowBelowTitles(const PointerWindow& w) {
+    return w.title_row_last ? w.title_row_last + 1 : w.min_row;
+}
 int ColumnRightOfTitles(const PointerWindow& w) {
     return w.title_column_last ? w.title_column_last + 1 : w.min_column;
 }
 
-bool PointMode() { return g_keys.mode == core::kModePoint; }
+bool PointMode() {
+    return g_keys.mode == core::kModePoint;
+}
 
-Spot Pointer() { return {sheet::g_state.pointer_column, sheet::g_state.pointer_row}; }
+Spot Pointer() {
+    return {sheet::g_state.pointer_column, sheet::g_state.pointer_row};
+}
 
 // The pointer goes to a cell; the window follows it (only the pointer when it is shown).
 void PlacePointer(Spot s) {
@@ -212,9 +224,11 @@ AutoTitles AutomaticTitles(Spot from, Spot to) {
     const PointerWindow& w = CurrentPointerWindow();
     const int tc = g_movement.auto_title_column;
     if (tc > 0) {
-        if (to.column == tc + 1 && from.column < to.column && to.column != w.last_column && !w.title_column_last)
+        if (to.column == tc + 1 && from.column < to.column && to.column != w.last_column &&
+            !w.title_column_last)
             return AutoTitles::kSetColumns;
-        if (from.column == tc + 1 && to.column < from.column && w.title_column_last) return AutoTitles::kClear;
+        if (from.column == tc + 1 && to.column < from.column && w.title_column_last)
+            return AutoTitles::kClear;
     }
     const int tr = g_movement.auto_title_row;
     if (tr > 0) {
@@ -230,9 +244,15 @@ bool MoveTo(Spot from, Spot to) {
     if (titles == AutoTitles::kClear) screen::ClearTitles();
     PlacePointer(to);
     switch (titles) {
-        case AutoTitles::kSetColumns: screen::SetVerticalTitles(); break;
-        case AutoTitles::kSetRows: screen::SetHorizontalTitles(); break;
-        case AutoTitles::kClear: case AutoTitles::kNone: break;
+        case AutoTitles::kSetColumns:
+            screen::SetVerticalTitles();
+            break;
+        case AutoTitles::kSetRows:
+            screen::SetHorizontalTitles();
+            break;
+        case AutoTitles::kClear:
+        case AutoTitles::kNone:
+            break;
     }
     LoadWindow();
     return true;
@@ -257,14 +277,19 @@ bool SwitchWindow() {
         target = p;
         if (side) {
             target.column = to == 2 ? l.first_column : l.last_column;
-            if (!set.synchronised) target.row = static_cast<int16_t>(l.top_row + (p.row - old.top_row));
+            if (!set.synchronised)
+                target.row = static_cast<int16_t>(l.top_row + (p.row - old.top_row));
         } else {
             target.row = to == 2 ? l.top_row : l.last_row;
-            if (!set.synchronised) target.column = static_cast<int16_t>(l.first_column + (p.column - old.first_column));
+            if (!set.synchronised)
+                target.column =
+                    static_cast<int16_t>(l.first_column + (p.column - old.first_column));
         }
     } else if (set.synchronised) {
-        if (set.split == screen::Split::kSideBySide) target.row = p.row;
-        else target.column = p.column;
+        if (set.split == screen::Split::kSideBySide)
+            target.row = p.row;
+        else
+            target.column = p.column;
     }
     target.row = std::max(target.row, l.top_row);
     LoadWindow();
@@ -275,7 +300,9 @@ bool SwitchWindow() {
 
 // --- Plain movement ----------------------------------------------------------------------
 
-Spot EndTargetOf(Spot from, KeyCode k) { return EndTarget(CurrentPointerWindow(), from, k, PointMode()); }
+Spot EndTargetOf(Spot from, KeyCode k) {
+    return EndTarget(CurrentPointerWindow(), from, k, PointMode());
+}
 
 // Tab and Shift+Tab without an open cell to go to: a screen to the right or the left.
 bool ScreenMove(bool forward) {
@@ -301,7 +328,8 @@ bool InputCellSearch(bool forward) {
     if (g_movement.no_input_cell) return ScreenMove(forward);
     const PointerWindow& w = CurrentPointerWindow();
     const SearchArea area{w.min_column, w.min_row, w.max_column, w.max_row};
-    const std::optional<Spot> s = SearchCells(area, Pointer(), SearchOrder::kByRows, forward, true, OpenRecord);
+    const std::optional<Spot> s =
+        SearchCells(area, Pointer(), SearchOrder::kByRows, forward, true, OpenRecord);
     if (!s || (*s == Pointer() && !TestAt(s->column, s->row, OpenRecord))) {
         g_movement.no_input_cell = true;
         return ScreenMove(forward);
@@ -315,7 +343,10 @@ bool PlainMove(KeyCode k) {
     const bool point = PointMode();
     const bool end = g_key_event.end_prefix != 0;
     switch (k) {
-        case key::kUp: case key::kDown: case key::kLeft: case key::kRight: {
+        case key::kUp:
+        case key::kDown:
+        case key::kLeft:
+        case key::kRight: {
             if (end) {
                 const Spot t = EndTargetOf(p, k);
                 return t == p ? false : MoveTo(p, t);
@@ -334,7 +365,9 @@ bool PlainMove(KeyCode k) {
                     return true;
                 }
                 if (k == key::kLeft) {
-                    const int c = NextVisibleColumn(w.first_column, -1, std::max<int>(w.min_column, w.title_column_last + 1), w.max_column);
+                    const int c = NextVisibleColumn(
+                        w.first_column, -1, std::max<int>(w.min_column, w.title_column_last + 1),
+                        w.max_column);
                     if (c) {
                         w.first_column = static_cast<int16_t>(c);
                         RecomputeShown(w);
@@ -354,8 +387,8 @@ bool PlainMove(KeyCode k) {
             }
             if (k == key::kUp) {
                 if (p.row <= w.min_row) return false;
-                const bool auto_titles =
-                    g_movement.auto_title_row > 0 && p.row == g_movement.auto_title_row + 1 && w.title_row_last;
+                const bool auto_titles = g_movement.auto_title_row > 0 &&
+                                         p.row == g_movement.auto_title_row + 1 && w.title_row_last;
                 if (!point && !auto_titles && w.title_row_last && p.row == w.top_row &&
                     w.top_row == w.title_row_last + 1)
                     return false;
@@ -369,7 +402,8 @@ bool PlainMove(KeyCode k) {
                 if (p.column <= w.min_column) return false;
                 // Left from the column after automatic title columns clears them first.
                 const bool auto_titles = g_movement.auto_title_column > 0 &&
-                                         p.column == g_movement.auto_title_column + 1 && w.title_column_last;
+                                         p.column == g_movement.auto_title_column + 1 &&
+                                         w.title_column_last;
                 if (!point && !auto_titles && w.title_column_last && p.column == w.first_column &&
                     w.first_column == w.title_column_last + 1)
                     return false;
@@ -387,14 +421,16 @@ bool PlainMove(KeyCode k) {
             const int n = ScrollingRows(w);
             const int floor_row = point ? w.min_row : std::max<int>(w.min_row, RowBelowTitles(w));
             const int row = std::max(p.row - n, floor_row);
-            w.top_row = static_cast<int16_t>(std::max<int>(w.top_row - n, std::max<int>(w.min_row, w.title_row_last + 1)));
+            w.top_row = static_cast<int16_t>(
+                std::max<int>(w.top_row - n, std::max<int>(w.min_row, w.title_row_last + 1)));
             return MoveTo(p, {p.column, static_cast<int16_t>(row)});
         }
         case key::kPgDn: {
             if (p.row >= w.max_row) return false;
             const int n = ScrollingRows(w);
             const int row = std::min<int>(p.row + n, w.max_row);
-            w.top_row = static_cast<int16_t>(std::max<int>(w.top_row, std::min<int>(w.top_row + n, w.max_row - n + 1)));
+            w.top_row = static_cast<int16_t>(
+                std::max<int>(w.top_row, std::min<int>(w.top_row + n, w.max_row - n + 1)));
             return MoveTo(p, {p.column, static_cast<int16_t>(row)});
         }
         case key::kHome: {
@@ -403,9 +439,11 @@ bool PlainMove(KeyCode k) {
                 while (c > w.min_column && sheet::ColumnHidden(c)) --c;
                 return MoveTo(p, {static_cast<int16_t>(c), w.max_row});
             }
-            return MoveTo(p, {static_cast<int16_t>(ColumnRightOfTitles(w)), static_cast<int16_t>(RowBelowTitles(w))});
+            return MoveTo(p, {static_cast<int16_t>(ColumnRightOfTitles(w)),
+                              static_cast<int16_t>(RowBelowTitles(w))});
         }
-        case key::kTab: case key::kShiftTab:
+        case key::kTab:
+        case key::kShiftTab:
             return InputCellSearch(k == key::kTab);
         default:  // F6
             return SwitchWindow();
@@ -420,7 +458,8 @@ SearchArea InputArea() {
 }
 
 bool Inside(const SearchArea& a, Spot s) {
-    return s.column >= a.first_column && s.column <= a.last_column && s.row >= a.first_row && s.row <= a.last_row;
+    return s.column >= a.first_column && s.column <= a.last_column && s.row >= a.first_row &&
+           s.row <= a.last_row;
 }
 
 void NoInputCells() {
@@ -432,18 +471,22 @@ void NoInputCells() {
 bool InputRangeMove(KeyCode k) {
     const SearchArea a = InputArea();
     const Spot p = Pointer();
-    if (k == key::kPgUp || k == key::kPgDn || k == key::kTab || k == key::kShiftTab || k == key::kF6) return false;
+    if (k == key::kPgUp || k == key::kPgDn || k == key::kTab || k == key::kShiftTab ||
+        k == key::kF6)
+        return false;
     Spot from = Inside(a, p) ? p : Spot{a.last_column, a.last_row};
     std::optional<Spot> s;
     if (k == key::kHome || k == key::kEnd) {
         const bool home = k == key::kHome;
-        const Spot corner = home ? Spot{a.first_column, a.first_row} : Spot{a.last_column, a.last_row};
+        const Spot corner =
+            home ? Spot{a.first_column, a.first_row} : Spot{a.last_column, a.last_row};
         if (TestAt(corner.column, corner.row, OpenRecord)) return MoveTo(p, corner);
         s = SearchCells(a, corner, SearchOrder::kByColumns, home, true, OpenRecord);
     } else {
         const bool vertical = k == key::kUp || k == key::kDown;
         const bool forward = k == key::kDown || k == key::kRight;
-        s = SearchCells(a, from, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward, true, OpenRecord);
+        s = SearchCells(a, from, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward,
+                        true, OpenRecord);
     }
     if (!s || !TestAt(s->column, s->row, OpenRecord)) {
         NoInputCells();
@@ -456,14 +499,17 @@ bool InputRangeMove(KeyCode k) {
 
 bool DrillMove(KeyCode k) {
     PointerWindow& w = CurrentPointerWindow();
-    if (k == key::kPgUp || k == key::kPgDn || k == key::kTab || k == key::kShiftTab || k == key::kF6) return false;
-    const SearchArea a{static_cast<int16_t>(ColumnRightOfTitles(w)), static_cast<int16_t>(RowBelowTitles(w)),
-                       w.max_column, w.max_row};
+    if (k == key::kPgUp || k == key::kPgDn || k == key::kTab || k == key::kShiftTab ||
+        k == key::kF6)
+        return false;
+    const SearchArea a{static_cast<int16_t>(ColumnRightOfTitles(w)),
+                       static_cast<int16_t>(RowBelowTitles(w)), w.max_column, w.max_row};
     const Spot p = Pointer();
     int16_t& mode = g_movement.drill_mode;
     if (k == key::kHome || k == key::kEnd) {
         const bool home = k == key::kHome;
-        const Spot corner = home ? Spot{a.first_column, a.first_row} : Spot{a.last_column, a.last_row};
+        const Spot corner =
+            home ? Spot{a.first_column, a.first_row} : Spot{a.last_column, a.last_row};
         MoveTo(p, corner);
         if (TestAt(corner.column, corner.row, DrillRecord)) return true;
         if (mode != kDrillWrap) mode = kDrillSearching;
@@ -482,7 +528,8 @@ bool DrillMove(KeyCode k) {
     if (!wrap && vertical) walk.first_column = walk.last_column = p.column;
     if (!wrap && !vertical) walk.first_row = walk.last_row = p.row;
     const std::optional<Spot> s =
-        SearchCells(walk, p, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward, wrap, DrillRecord);
+        SearchCells(walk, p, vertical ? SearchOrder::kByColumns : SearchOrder::kByRows, forward,
+                    wrap, DrillRecord);
     if (mode == kDrillSearching) {
         g_keys.mode = saved_mode;
         screen::RedrawStatusLine();
@@ -530,7 +577,8 @@ Spot EndTarget(const PointerWindow& w, Spot from, KeyCode arrow, bool point_mode
     const int dc = arrow == key::kLeft ? -1 : arrow == key::kRight ? 1 : 0;
     const int dr = arrow == key::kUp ? -1 : arrow == key::kDown ? 1 : 0;
     const int first_row = point_mode ? w.min_row : std::max<int>(w.min_row, w.title_row_last + 1);
-    const int first_column = point_mode ? w.min_column : std::max<int>(w.min_column, w.title_column_last + 1);
+    const int first_column =
+        point_mode ? w.min_column : std::max<int>(w.min_column, w.title_column_last + 1);
     auto next = [&](Spot s) -> std::optional<Spot> {
         int c = s.column, r = s.row + dr;
         if (dc) {
@@ -564,9 +612,9 @@ void ResetMovement() {
     LoadWindow();
 }
 
-PointerWindow& CurrentPointerWindow() { return g_movement.window; }
-
-
+PointerWindow& CurrentPointerWindow() {
+    return g_movement.window;
+}
 
 void MovePointer(KeyCode k) {
     // A change waiting for recalculation is worked off first.
@@ -593,7 +641,8 @@ void GoToAddress() {
     const uint8_t colour = screen::Colour(5);
     for (int c = 0; c < pc::kScreenColumns; ++c)
         pc::ScreenCell(1, c) = static_cast<uint16_t>(
-            colour << 8 | static_cast<uint8_t>(c < static_cast<int>(prompt.size()) ? prompt[c] : ' '));
+            colour << 8 |
+            static_cast<uint8_t>(c < static_cast<int>(prompt.size()) ? prompt[c] : ' '));
     const int level = sheet::StackDepth();
     (void)sheet::PushEmptyString();
     entry::EditorWindow window;
@@ -625,8 +674,10 @@ void GoToAddress() {
     PointerWindow& pw = CurrentPointerWindow();
     // The cell goes to the window's top left unless it is already shown.
     const Spot to{range.first_column, range.first_row};
-    if ((to.row < pw.top_row || to.row > pw.last_row) && to.row > pw.title_row_last) pw.top_row = to.row;
-    if ((to.column < pw.first_column || to.column > pw.last_column) && to.column > pw.title_column_last)
+    if ((to.row < pw.top_row || to.row > pw.last_row) && to.row > pw.title_row_last)
+        pw.top_row = to.row;
+    if ((to.column < pw.first_column || to.column > pw.last_column) &&
+        to.column > pw.title_column_last)
         pw.first_column = to.column;
     PlacePointer(to);
     screen::UpdatePointerDisplay();
@@ -638,12 +689,18 @@ KeyCode WorksheetMouseKey(const screen::MouseRecord& click) {
     // The mouse bar: columns 77 to 79 of rows 3 to 7 (1-based), arrows and help.
     if (s.mouse_bar && click.column >= 76 && click.column <= 78) {
         switch (click.row + 1) {
-            case 3: return key::kLeft;
-            case 4: return key::kRight;
-            case 5: return key::kUp;
-            case 6: return key::kDown;
-            case 7: return key::kF1;
-            default: break;
+            case 3:
+                return key::kLeft;
+            case 4:
+                return key::kRight;
+            case 5:
+                return key::kUp;
+            case 6:
+                return key::kDown;
+            case 7:
+                return key::kF1;
+            default:
+                break;
         }
     }
     // A cell of a window: the pointer's gives Enter, another one the keys that lead there.
@@ -661,7 +718,8 @@ KeyCode WorksheetMouseKey(const screen::MouseRecord& click) {
     const int row = l.top_row + (y - l.scroll_top);
     if (x < l.scroll_x) return key::kNone;  // the row numbers or the title columns
     int column = 0;
-    for (int c = l.first_column, left = l.scroll_x; c <= l.max_column && left < l.right_limit; ++c) {
+    for (int c = l.first_column, left = l.scroll_x; c <= l.max_column && left < l.right_limit;
+         ++c) {
         if (!screen::ColumnShown(c)) continue;
         const int width = screen::ColumnWidth(c, screen::CurrentWindow());
         if (x < left + width) {
@@ -683,12 +741,16 @@ KeyCode WorksheetMouseKey(const screen::MouseRecord& click) {
     const int steps_v = std::abs(row - p.row);
     KeyCode first = key::kNone;
     for (int i = 0; i < steps_h; ++i) {
-        if (!first) first = horizontal;
-        else core::PushKey(horizontal);
+        if (!first)
+            first = horizontal;
+        else
+            core::PushKey(horizontal);
     }
     for (int i = 0; i < steps_v; ++i) {
-        if (!first) first = vertical;
-        else core::PushKey(vertical);
+        if (!first)
+            first = vertical;
+        else
+            core::PushKey(vertical);
     }
     return first;
 }

@@ -23,8 +23,16 @@ namespace startup {
 // Tab, Shift+Tab, F6, Home, Up, PgUp, Left, Right, End, Down and PgDn.
 constexpr bool IsMovementKey(core::KeyCode k) {
     switch (k) {
-        case core::key::kTab: case core::key::kShiftTab: case core::key::kF6: case core::key::kHome: case core::key::kUp:
-        case core::key::kPgUp: case core::key::kLeft: case core::key::kRight: case core::key::kEnd: case core::key::kDown:
+        case core::key::kTab:
+        case core::key::kShiftTab:
+        case core::key::kF6:
+        case core::key::kHome:
+        case core::key::kUp:
+        case core::key::kPgUp:
+        case core::key::kLeft:
+        case core::key::kRight:
+        case core::key::kEnd:
+        case core::key::kDown:
         case core::key::kPgDn:
             return true;
         default:
@@ -35,13 +43,13 @@ constexpr bool IsMovementKey(core::KeyCode k) {
 // The current window as movement sees it: the allowed area, the titles and what is shown.
 struct PointerWindow {
     int16_t min_row, max_row, min_column, max_column;  // the allowed area
-    int16_t title_row_last;     // last title row, 0: none
-    int16_t title_column_last;  // last title column, 0: none
-    int16_t top_row;            // first scrolling row shown
-    int16_t first_column;       // first scrolling column shown
-    int16_t last_row;           // last row shown
-    int16_t last_column;        // last column shown
-    int16_t height;             // rows, the border row included
+    int16_t title_row_last;                            // last title row, 0: none
+    int16_t title_column_last;                         // last title column, 0: none
+    int16_t top_row;                                   // first scrolling row shown
+    int16_t first_column;                              // first scrolling column shown
+    int16_t last_row;                                  // last row shown
+    int16_t last_column;                               // last column shown
+    int16_t height;                                    // rows, the border row included
 };
 
 // Drill-down restricted mode.
@@ -63,9 +71,9 @@ struct MovementState {
     int16_t drill_mode;         // DrillMode
     int16_t auto_title_column;  // AUTOTITLE, 0: none
     int16_t auto_title_row;
-    bool no_input_cell;         // Tab found no open cell: Tab and Shift+Tab move by screens
-    PointerWindow window;       // the current window's layout as movement works on it
-    Spot remembered[3];         // where the pointer was when window 1 or 2 was left (row 0: nowhere)
+    bool no_input_cell;    // Tab found no open cell: Tab and Shift+Tab move by screens
+    PointerWindow window;  // the current window's layout as movement works on it
+    Spot remembered[3];    // where the pointer was when window 1 or 2 was left (row 0: nowhere)
 };
 extern MovementState g_movement;
 

@@ -29,14 +29,14 @@ TEST_F(CellEntryTest, SecurityAndProtectionDecideBeforeTheEditor) {
     };
     const Case cases[] = {
         {0x00, false, 1, 0},
-        {0x01, false, 1, kMessageSecuredCell},   // no cell at the position
-        {0x10, false, 1, kMessageSecuredCell},   // the user's bit, no macro running
+        {0x01, false, 1, kMessageSecuredCell},  // no cell at the position
+        {0x10, false, 1, kMessageSecuredCell},  // the user's bit, no macro running
         {0x01, false, 2, 0},
-        {0x04, false, 3, kMessageSecuredCell},   // a fixed label
-        {0x04, false, 6, kMessageSecuredCell},   // neither formula nor open
+        {0x04, false, 3, kMessageSecuredCell},  // a fixed label
+        {0x04, false, 6, kMessageSecuredCell},  // neither formula nor open
         {0x04, false, 2, 0},
-        {0x02, false, 4, kMessageSecuredCell},   // a formula cell
-        {0x02, false, 7, 0},                     // ...unless its attribute allows it
+        {0x02, false, 4, kMessageSecuredCell},  // a formula cell
+        {0x02, false, 7, 0},                    // ...unless its attribute allows it
         {0x00, true, 1, kMessageProtectedCell},
         {0x00, true, 2, 0},
         {0x00, true, 3, kMessageProtectedCell},
@@ -45,7 +45,8 @@ TEST_F(CellEntryTest, SecurityAndProtectionDecideBeforeTheEditor) {
         {0x00, true, 4, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "security " << int(c.security) << " column " << c.column);
+        SCOPED_TRACE(::testing::Message()
+                     << "security " << int(c.security) << " column " << c.column);
         sheet::g_settings.security = c.security;
         sheet::g_state.global_protection = c.protection;
         EXPECT_EQ(CheckEntryAllowed(c.column, 1), c.message);
@@ -70,10 +71,10 @@ TEST_F(CellEntryTest, TypedTextsBecomeValues) {
     };
     const Case cases[] = {
         {"42~", "number 42"},
-        {"+2*3~", "number 6"},           // an expression is stored as its value
-        {"$5~", "number 5"},             // the currency character starts a value
-        {"abc~", "text 'abc"},           // the default prefix
-        {"^Title~", "text ^Title"},      // a prefix of its own is kept
+        {"+2*3~", "number 6"},       // an expression is stored as its value
+        {"$5~", "number 5"},         // the currency character starts a value
+        {"abc~", "text 'abc"},       // the default prefix
+        {"^Title~", "text ^Title"},  // a prefix of its own is kept
         {"\"right~", "text \"right"},
         {"@ERR~", "ERR"},
         {"@NA~", "NA"},
@@ -187,7 +188,8 @@ TEST_F(CellEntryTest, EditingStartsFromTheContents) {
     EXPECT_EQ(Value(2, 1), "text 'abcd");
     OpenCell(3, 1, CellFlags::kNumber);
     ASSERT_TRUE(sheet::Find(3, 1));
-    ASSERT_TRUE(sheet::SetFlags(static_cast<uint16_t>(sheet::g_cursor.flags & ~CellFlags::kStateMask) | CellFlags::kErr));
+    ASSERT_TRUE(sheet::SetFlags(
+        static_cast<uint16_t>(sheet::g_cursor.flags & ~CellFlags::kStateMask) | CellFlags::kErr));
     EditAt(3, 1, "{HOME}{DEL}{DEL}{DEL}{DEL}7~");
     EXPECT_EQ(Value(3, 1), "number 7") << "the edit started from @ERR";
     EditAt(2, 1, "{ESC}~");
@@ -201,7 +203,8 @@ class TemplateEntryTest : public EntryTest {
         // The table at F3..I6; the transfer cell F2.
         g_template_table = {6, 3, 9, 6};
     }
-    void Row(int row, std::string_view range, std::string_view mask, std::string_view validation = {}) {
+    void Row(int row, std::string_view range, std::string_view mask,
+             std::string_view validation = {}) {
         PutText(7, row, range);
         if (!mask.empty()) PutText(8, row, mask);
         if (!validation.empty()) PutText(9, row, validation);
@@ -230,8 +233,8 @@ TEST_F(TemplateEntryTest, MasksShapeTheStoredValue) {
 
 TEST_F(TemplateEntryTest, ValidationDecides) {
     Row(3, "A1..A5", "###", "@IF(F2>100,1,0)");
-    Row(4, "A2", "###", "1+");        // does not evaluate
-    Row(5, "A3", "###", ":J1");       // a formula cell decides
+    Row(4, "A2", "###", "1+");   // does not evaluate
+    Row(5, "A3", "###", ":J1");  // a formula cell decides
     Formula(10, 1, "@IF(F2=7,0,1)");
     for (int r = 1; r <= 3; ++r) OpenCell(1, r, CellFlags::kNumber);
     const int before = Bells();

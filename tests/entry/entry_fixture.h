@@ -79,11 +79,11 @@ class EntryTest : public sheet::testing::StoreTest {
         const struct {
             std::string_view name;
             core::KeyCode code;
-        } names[] = {{"ESC", key::kEsc},   {"F2", key::kF2},         {"F9", key::kF9},
-                     {"DOWN", key::kDown}, {"UP", key::kUp},         {"LEFT", key::kLeft},
-                     {"RIGHT", key::kRight}, {"HOME", key::kHome},   {"END", key::kEnd},
-                     {"DEL", key::kDel},   {"BS", key::kBackspace},  {"TAB", key::kTab},
-                     {"BTAB", key::kShiftTab}, {"PGDN", key::kPgDn}, {"F6", key::kF6},
+        } names[] = {{"ESC", key::kEsc},       {"F2", key::kF2},        {"F9", key::kF9},
+                     {"DOWN", key::kDown},     {"UP", key::kUp},        {"LEFT", key::kLeft},
+                     {"RIGHT", key::kRight},   {"HOME", key::kHome},    {"END", key::kEnd},
+                     {"DEL", key::kDel},       {"BS", key::kBackspace}, {"TAB", key::kTab},
+                     {"BTAB", key::kShiftTab}, {"PGDN", key::kPgDn},    {"F6", key::kF6},
                      {"F5", key::kF5}};
         for (const auto& k : names)
             if (k.name == n) return k.code;
@@ -117,10 +117,14 @@ class EntryTest : public sheet::testing::StoreTest {
         if (!sheet::Find(column, row)) return "none";
         const uint16_t flags = sheet::g_cursor.flags;
         switch (flags & sheet::CellFlags::kStateMask) {
-            case sheet::CellFlags::kBlank: return "blank";
-            case sheet::CellFlags::kErr: return "ERR";
-            case sheet::CellFlags::kNa: return "NA";
-            default: break;
+            case sheet::CellFlags::kBlank:
+                return "blank";
+            case sheet::CellFlags::kErr:
+                return "ERR";
+            case sheet::CellFlags::kNa:
+                return "NA";
+            default:
+                break;
         }
         const uint16_t kind = flags & sheet::CellFlags::kKindMask;
         if (kind == sheet::CellFlags::kText || kind == sheet::CellFlags::kCompactLabel) {
@@ -140,7 +144,8 @@ class EntryTest : public sheet::testing::StoreTest {
 
     // An existing blank cell of text kind, open for entry (as unprotecting makes it).
     static void OpenCell(int column, int row, uint16_t kind = sheet::CellFlags::kText) {
-        sheet::EnsureCells(Cell(column, row), static_cast<uint16_t>(kind | sheet::CellFlags::kBlank));
+        sheet::EnsureCells(Cell(column, row),
+                           static_cast<uint16_t>(kind | sheet::CellFlags::kBlank));
         SetWords(column, row, sheet::kDefaultAttributes);
     }
     static void SetWords(int column, int row, const sheet::AttributeTriple& t) {
@@ -150,7 +155,8 @@ class EntryTest : public sheet::testing::StoreTest {
 
     // The formula of (column, row), compiled and loaded into the chain.
     static void Formula(int column, int row, std::string_view expression) {
-        if (!sheet::Find(column, row)) sheet::EnsureCells(Cell(column, row), sheet::CellFlags::kNumber);
+        if (!sheet::Find(column, row))
+            sheet::EnsureCells(Cell(column, row), sheet::CellFlags::kNumber);
         ASSERT_TRUE(sheet::Find(column, row));
         ASSERT_TRUE(sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kFormula));
         const int fill = calc::g_compile.fill;

@@ -12,7 +12,8 @@ namespace mode = editor_mode;
 class LineEditorTest : public EntryTest {
   protected:
     // Runs keys on an editor started on `text`; the outcome of the last key.
-    KeyOutcome Run(std::string_view text, int16_t m, std::string_view keys, const Template* tpl = nullptr) {
+    KeyOutcome Run(std::string_view text, int16_t m, std::string_view keys,
+                   const Template* tpl = nullptr) {
         StartEditor(e_, text, m, tpl);
         Type(keys);
         KeyOutcome last = KeyOutcome::kContinue;
@@ -35,19 +36,19 @@ TEST_F(LineEditorTest, EditingKeys) {
         int bells;
     };
     const Case cases[] = {
-        {"abc", "{LEFT}{LEFT}x", "axbc", 2, 0},          // insert at the cursor
+        {"abc", "{LEFT}{LEFT}x", "axbc", 2, 0},  // insert at the cursor
         {"abc", "{HOME}{DEL}", "bc", 0, 0},
         {"abc", "{BS}", "ab", 2, 0},
-        {"abc", "{DEL}", "abc", 3, 1},                   // nothing under the cursor
-        {"abc", "{HOME}{BS}", "abc", 0, 1},              // nothing before it
+        {"abc", "{DEL}", "abc", 3, 1},       // nothing under the cursor
+        {"abc", "{HOME}{BS}", "abc", 0, 1},  // nothing before it
         {"abc", "{HOME}{LEFT}", "abc", 0, 1},
         {"abc", "{RIGHT}", "abc", 3, 1},
-        {"abcdefgh", "{HOME}{TAB}", "abcdefgh", 5, 0},   // five to the right
+        {"abcdefgh", "{HOME}{TAB}", "abcdefgh", 5, 0},  // five to the right
         {"abcdefgh", "{BTAB}", "abcdefgh", 3, 0},
         {"abc", "{HOME}{END}", "abc", 3, 0},
-        {"abc", "{F2}", "abc", 3, 0},                    // only switches modes
-        {"abc", "{F6}", "abc", 3, 1},                    // vertical keys beep in prompts
-        {"abc", "{F5}", "abc", 3, 1},                    // keys without a meaning beep
+        {"abc", "{F2}", "abc", 3, 0},  // only switches modes
+        {"abc", "{F6}", "abc", 3, 1},  // vertical keys beep in prompts
+        {"abc", "{F5}", "abc", 3, 1},  // keys without a meaning beep
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " " + std::string(c.keys));
@@ -86,17 +87,18 @@ TEST_F(LineEditorTest, EscAndTheModes) {
         std::string_view line;
     };
     const Case cases[] = {
-        {mode::kNewEntry, "abc", "{ESC}", KeyOutcome::kCancel, "abc"},    // a new entry cancels at once
+        {mode::kNewEntry, "abc", "{ESC}", KeyOutcome::kCancel,
+         "abc"},  // a new entry cancels at once
         {mode::kResumedEdit, "abc", "{ESC}", KeyOutcome::kContinue, ""},  // an edit clears first
         {mode::kResumedEdit, "abc", "{ESC}{ESC}", KeyOutcome::kCancel, ""},
         {mode::kPrompt, "", "{ESC}", KeyOutcome::kCancel, ""},
-        {mode::kNewEntry, "", "{BS}", KeyOutcome::kCancel, ""},           // Backspace on nothing
+        {mode::kNewEntry, "", "{BS}", KeyOutcome::kCancel, ""},  // Backspace on nothing
         {mode::kNewEntry, "ab", "~", KeyOutcome::kAccept, "ab"},
         {mode::kNewEntry, "ab", "{F2}{ESC}", KeyOutcome::kContinue, ""},  // F2: plain editing
         {mode::kNumberPrompt, "12", "~", KeyOutcome::kAccept, "12"},
-        {mode::kNumberPrompt, "1x", "~", KeyOutcome::kContinue, "1x"},    // Enter wants a number
+        {mode::kNumberPrompt, "1x", "~", KeyOutcome::kContinue, "1x"},  // Enter wants a number
         {mode::kNumberPrompt, "12", "{LEFT}", KeyOutcome::kAnswer, "12"},
-        {mode::kNumberPrompt, "12", "5", KeyOutcome::kContinue, "5"},     // the default is replaced
+        {mode::kNumberPrompt, "12", "5", KeyOutcome::kContinue, "5"},  // the default is replaced
         {mode::kPassword, "", "ab{UP}", KeyOutcome::kContinue, "ab"},
     };
     for (const Case& c : cases) {

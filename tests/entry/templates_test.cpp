@@ -45,7 +45,8 @@ TEST(MaskCharacters, EachTakesItsCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.mask));
         for (size_t i = 0; i + 1 < c.accepted.size(); i += 2)
-            EXPECT_EQ(AcceptedCharacter(c.mask, c.accepted[i], c.kind), c.accepted[i + 1]) << c.accepted[i];
+            EXPECT_EQ(AcceptedCharacter(c.mask, c.accepted[i], c.kind), c.accepted[i + 1])
+                << c.accepted[i];
         for (char r : c.refused) EXPECT_EQ(AcceptedCharacter(c.mask, r, c.kind), 0) << r;
     }
     EXPECT_EQ(AcceptedCharacter('-', '-', TemplateKind::kText), 0) << "a literal takes nothing";
@@ -155,7 +156,8 @@ class TemplateTableTest : public EntryTest {
     void Row(int row, std::string_view range, std::string_view mask) {
         PutText(7, row, range);
         if (!mask.empty()) PutText(8, row, mask);
-        g_template_table = {6, 2, 9, static_cast<int16_t>(std::max<int>(row, g_template_table.last_row))};
+        g_template_table = {6, 2, 9,
+                            static_cast<int16_t>(std::max<int>(row, g_template_table.last_row))};
     }
 };
 

@@ -17,8 +17,8 @@ namespace {
 using sheet::CellFlags;
 
 void OpenCell(int column, int row, uint16_t kind) {
-    sheet::EnsureCells({static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(column),
-                        static_cast<int16_t>(row)},
+    sheet::EnsureCells({static_cast<int16_t>(column), static_cast<int16_t>(row),
+                        static_cast<int16_t>(column), static_cast<int16_t>(row)},
                        static_cast<uint16_t>(kind | CellFlags::kBlank));
     sheet::Find(column, row);
     (void)sheet::SetAttributes(sheet::kDefaultAttributes);
@@ -41,7 +41,8 @@ void Formula(int column, int row, std::string_view text) {
                               calc::g_compile.bytes + calc::g_compile.start + r.length);
     calc::g_compile.fill = fill;
     (void)calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
-    (void)calc::LoadStoredCode(column + sheet::kCodeColumnBase, row, calc::MakeFormulaCode(column, row, code));
+    (void)calc::LoadStoredCode(column + sheet::kCodeColumnBase, row,
+                               calc::MakeFormulaCode(column, row, code));
 }
 
 // A small planner: A1 the amount, B1 "A1*2", C1 a yes/no cell, D1 a phone number through a

@@ -91,20 +91,17 @@ TEST_F(MovementTest, PlainKeysStayInsideTheAllowedArea) {
         int bells;
     };
     const Case cases[] = {
-        {2, 3, key::kUp, "B3", 1},     // the minimum row
-        {2, 3, key::kLeft, "B3", 1},   // the minimum column
-        {2, 4, key::kUp, "B3", 0},
-        {10, 60, key::kDown, "J60", 1},
-        {10, 60, key::kRight, "J60", 1},
-        {5, 5, key::kHome, "B3", 0},
+        {2, 3, key::kUp, "B3", 1},    // the minimum row
+        {2, 3, key::kLeft, "B3", 1},  // the minimum column
+        {2, 4, key::kUp, "B3", 0},       {10, 60, key::kDown, "J60", 1},
+        {10, 60, key::kRight, "J60", 1}, {5, 5, key::kHome, "B3", 0},
         {5, 30, key::kPgUp, below, 0},  // a page of scrolling rows
-        {5, 5, key::kPgUp, "E3", 0},
-        {5, 3, key::kPgUp, "E3", 1},
-        {5, 55, key::kPgDn, "E60", 0},
-        {5, 60, key::kPgDn, "E60", 1},
+        {5, 5, key::kPgUp, "E3", 0},     {5, 3, key::kPgUp, "E3", 1},
+        {5, 55, key::kPgDn, "E60", 0},   {5, 60, key::kPgDn, "E60", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << sheet::AddressText(c.column, c.row) << " key " << c.key);
+        SCOPED_TRACE(::testing::Message()
+                     << sheet::AddressText(c.column, c.row) << " key " << c.key);
         screen::MovePointerTo(c.column, c.row);
         const int before = Bells();
         MovePointer(c.key);
@@ -161,14 +158,12 @@ TEST_F(MovementTest, EndArrowJumpsToTheEdgeOfABlock) {
         std::string where;
     };
     const Case cases[] = {
-        {2, 1, key::kRight, "D1"},  // a filled cell: the last filled before the gap
-        {4, 1, key::kRight, "F1"},  // at the block's end: the next filled cell
-        {1, 1, key::kRight, "B1"},  // an empty cell: the first filled one
+        {2, 1, key::kRight, "D1"},   // a filled cell: the last filled before the gap
+        {4, 1, key::kRight, "F1"},   // at the block's end: the next filled cell
+        {1, 1, key::kRight, "B1"},   // an empty cell: the first filled one
         {6, 1, key::kRight, "IV1"},  // nothing further: the edge
-        {6, 1, key::kLeft, "D1"},
-        {1, 1, key::kDown, "A3"},
-        {1, 3, key::kDown, "A5"},
-        {1, 5, key::kUp, "A3"},
+        {6, 1, key::kLeft, "D1"},   {1, 1, key::kDown, "A3"},
+        {1, 3, key::kDown, "A5"},   {1, 5, key::kUp, "A3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(sheet::AddressText(c.column, c.row));
@@ -197,7 +192,8 @@ TEST_F(MovementTest, TabWithoutOpenCellsMovesByScreens) {
     const int last_shown = W().last_column;
     Keys({key::kTab});
     EXPECT_TRUE(startup::g_movement.no_input_cell);
-    EXPECT_EQ(sheet::g_state.pointer_column, last_shown + 1) << "the first column right of the shown ones";
+    EXPECT_EQ(sheet::g_state.pointer_column, last_shown + 1)
+        << "the first column right of the shown ones";
     EXPECT_EQ(W().first_column, last_shown + 1);
     const int next = W().last_column + 1;
     Keys({key::kTab});
@@ -304,8 +300,8 @@ TEST_F(MovementTest, ScrollLockMovesTheWindow) {
 TEST_F(MovementTest, SearchOverLargeEmptyAreasVisitsOnlyRecords) {
     Open(200, 30000);
     const std::optional<startup::Spot> s =
-        startup::SearchCells({1, 1, 256, 32000}, {1, 1}, startup::SearchOrder::kByColumns, true, true,
-                             [](uint16_t, uint8_t) { return true; });
+        startup::SearchCells({1, 1, 256, 32000}, {1, 1}, startup::SearchOrder::kByColumns, true,
+                             true, [](uint16_t, uint8_t) { return true; });
     ASSERT_TRUE(s);
     EXPECT_EQ(sheet::AddressText(s->column, s->row), "GR30000");
 }
@@ -316,7 +312,7 @@ namespace {
 
 TEST_F(MovementTest, MouseClicksOnTheWorksheet) {
     const screen::WindowLayout& l = W();
-    const int16_t x = static_cast<int16_t>(l.scroll_x - 1);   // 0-based: column A
+    const int16_t x = static_cast<int16_t>(l.scroll_x - 1);    // 0-based: column A
     const int16_t y = static_cast<int16_t>(l.scroll_top - 1);  // row 1
     const int16_t width = static_cast<int16_t>(screen::ColumnWidth(1, 1));
     struct Case {
@@ -328,14 +324,16 @@ TEST_F(MovementTest, MouseClicksOnTheWorksheet) {
     const Case cases[] = {
         {"the pointer's cell", x, y, key::kEnter, 0},
         {"the cell below", x, static_cast<int16_t>(y + 1), key::kDown, 0},
-        {"two right, three down", static_cast<int16_t>(x + 2 * width), static_cast<int16_t>(y + 3), key::kRight, 4},
+        {"two right, three down", static_cast<int16_t>(x + 2 * width), static_cast<int16_t>(y + 3),
+         key::kRight, 4},
         {"the column letters", x, static_cast<int16_t>(y - 1), key::kNone, 0},
         {"the row numbers", 0, y, key::kNone, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         core::FlushTypeAhead();
-        EXPECT_EQ(startup::WorksheetMouseKey({screen::MouseButtonPressed::kLeft, c.column, c.row}), c.key);
+        EXPECT_EQ(startup::WorksheetMouseKey({screen::MouseButtonPressed::kLeft, c.column, c.row}),
+                  c.key);
         EXPECT_EQ(core::TypeAheadCount(), c.typed_ahead);
     }
     core::FlushTypeAhead();
