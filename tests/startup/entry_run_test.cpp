@@ -168,3 +168,21 @@ TEST_F(EntryRunTest, InCellEditingAndF2ToThePanel) {
 
 }  // namespace
 }  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+TEST_F(EntryRunTest, DelErasesAndGoToMoves) {
+    h_.Keys("5~{DEL}");
+    EXPECT_EQ(h_.Row(4), "1                   0") << "A1 blank, its formula recalculated";
+    h_.Keys("{F5}C7~");
+    EXPECT_EQ(sheet::AddressText(sheet::g_state.pointer_column, sheet::g_state.pointer_row), "C7");
+    EXPECT_EQ(h_.Row(0).substr(0, 3), "C7:");
+    h_.Keys("{F5}nowhere~");
+    EXPECT_EQ(h_.Row(0), "Invalid cell or range address");
+    h_.Keys("~");
+    EXPECT_EQ(sheet::AddressText(sheet::g_state.pointer_column, sheet::g_state.pointer_row), "C7");
+}
+
+}  // namespace
+}  // namespace startup_test
