@@ -3,19 +3,6 @@
 namespace calc {
 namespace {
 
-struct WordPair {
-    uint16_t word;
-    uint16_t number;
-};
-
-// The (executable word, operation number) pairs, sorted by word once built.
-struct OperationTable {
-    WordPair pairs[kOperationCount];
-    bool sorted = false;
-};
-
-OperationTable g_operation_table;
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
@@ -52,38 +39,6 @@ int FindFunction(std::string_view name) {
         bool equal = true;
         for (size_t i = 0; i < text.size() && equal; ++i) equal = Upper(name[i]) == text[i];
         if (equal) return n;
-    }
-    return -1;
-}
-
-void BuildOperationTable() {
-    WordPair* p = g_operation_table.pairs;
-    for (int n = 0; n < kOperationCount; ++n) {
-        // Insertion sort: the pairs arrive in number order; equal words keep that order.
-        WordPair pair{kExecutableWord[n], static_cast<uint16_t>(n)};
-        int i = n;
-        while (i > 0 && p[i - 1].word > pair.word) {
-            p[i] = p[i - 1];
-            --i;
-        }
-        p[i] = pair;
-    }
-    g_operation_table.sorted = true;
-}
-
-int OperationOfWord(uint16_t word) {
-    if (word == 0) return -1;
-    if (!g_operation_table.sorted) BuildOperationTable();
-    int lo = 0;
-    int hi = kOperationCount - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const uint16_t w = g_operation_table.pairs[mid].word;
-        if (w == word) return g_operation_table.pairs[mid].number;
-        if (w < word)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
     }
     return -1;
 }

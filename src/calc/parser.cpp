@@ -66,29 +66,21 @@ enum Level : uint8_t {
     kConcatenation = 8,
 };
 
-struct OperatorText {
-    const char* text;
-    Op op;
+struct BinaryOperator {
+    Op op;  // written as its name in the operation table
     Level level;
 };
 
-// Binary operators as they are written; longer texts first where one begins another.
-constexpr OperatorText kBinaryOperators[] = {
-    {"#AND#", Op::kAnd, kLogical},
-    {"#OR#", Op::kOr, kLogical},
-    {"<>", Op::kNe, kComparison},
-    {"<=", Op::kLe, kComparison},
-    {">=", Op::kGe, kComparison},
-    {"=", Op::kEq, kComparison},
-    {"<", Op::kLt, kComparison},
-    {">", Op::kGt, kComparison},
-    {"+", Op::kAdd, kAdditive},
-    {"-", Op::kSub, kAdditive},
-    {"*", Op::kMul, kMultiplicative},
-    {"/", Op::kDiv, kMultiplicative},
-    {"^", Op::kPow, kPower},
-    {"&", Op::kConcat, kConcatenation},
+// Binary operators as they are matched; longer texts first where one begins another.
+constexpr BinaryOperator kBinaryOperators[] = {
+    {Op::kAnd, kLogical},      {Op::kOr, kLogical},     {Op::kNe, kComparison},
+    {Op::kLe, kComparison},    {Op::kGe, kComparison},  {Op::kEq, kComparison},
+    {Op::kLt, kComparison},    {Op::kGt, kComparison},  {Op::kAdd, kAdditive},
+    {Op::kSub, kAdditive},     {Op::kMul, kMultiplicative}, {Op::kDiv, kMultiplicative},
+    {Op::kPow, kPower},        {Op::kConcat, kConcatenation},
 };
+
+constexpr std::string_view TextOf(Op op) { return kOperations[Number(op)].name; }
 
 // The operator computed with its operands exchanged.
 Op Mirrored(Op op) {
@@ -127,64 +119,11 @@ enum class Use : uint8_t {
     kAppRange,  // range value for an application function, 448 (@@ -> 308)
 };
 
-struct ArgumentStep {
-    int8_t argument;  // index of the argument, -1 ends the order
-    Use use;
-};
-
-struct RangeFunction {
-    Op function;
-    ArgumentStep order[3];
-};
-
-// The code order of the functions that take references, argument by argument.
-constexpr RangeFunction kRangeFunctions[] = {
-    {Op::kFnCols, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnRows, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnS, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnN, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnVlookup, {{0, Use::kValue}, {2, Use::kValue}, {1, Use::kRange}}},   // x, col, range
-    {Op::kFnHlookup, {{0, Use::kValue}, {2, Use::kValue}, {1, Use::kRange}}},   // x, row, range
-    {Op::kFnNpv, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}},      // rate, range
-    {Op::kFnIrr, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}},      // guess, range
-    {Op::kFnCellInfo, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}}, // what, ref
-    {Op::kFnIndex, {{1, Use::kValue}, {2, Use::kValue}, {0, Use::kRange}}},     // col, row, range
-    {Op::kFnDsum, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}}, // field, input, crit
-    {Op::kFnDavg, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDcount, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDmin, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDmax, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDvar, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDstd, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-};
-
-const RangeFunction* FindRangeFunction(int number) {
-    for (const auto& f : kRangeFunctions)
-        if (Number(f.function) == number) return &f;
-    return nullptr;
-}
-
-struct Aggregate {
-    Op function;
-    Op start;
-    Op range;   // accumulate a range argument
-    Op value;   // accumulate a single value
-};
-
-constexpr Aggregate kAggregates[] = {
-    {Op::kFnSum, Op::kSumStart, Op::kSumRange, Op::kSumValue},
-    {Op::kFnAvg, Op::kSumStart, Op::kSumRange, Op::kSumValue},
-    {Op::kFnCount, Op::kSumStart, Op::kCountRange, Op::kCountValue},
-    {Op::kFnMin, Op::kMinStart, Op::kMinRange, Op::kMinValue},
-    {Op::kFnMax, Op::kMaxStart, Op::kMaxRange, Op::kMaxValue},
-    {Op::kFnVar, Op::kSumStart, Op::kVarRange, Op::kVarValue},
-    {Op::kFnStd, Op::kSumStart, Op::kVarRange, Op::kVarValue},
-};
-
-const Aggregate* FindAggregate(int number) {
-    for (const auto& a : kAggregates)
-        if (Number(a.function) == number) return &a;
-    return nullptr;
+// The use of reference argument `k` (counted among the references only) of a function
+// whose row flags say which arguments must be references.
+Use ReferenceUse(uint16_t flags, int k) {
+    if (!(flags & kDatabase)) return Use::kRange;
+    return k == 0 ? Use::kDbInput : Use::kCriteria;
 }
 
 // --- Fragments and code -------------------------------------------------------------------
@@ -544,22 +483,27 @@ bool Parser::CompleteCall(const StackEntry& fn, size_t at) {
     const uint8_t flags = kOperationFlags[number];
     const int registers = RegistersOfArguments(first);
     Code c = Scratch();
-    if (const Aggregate* a = FindAggregate(number)) {
-        c.Operation(a->start);
+    const OperationRow& row = kOperations[number];
+    if (row.flags & kAggregate) {
+        const auto what = static_cast<Accumulate>(row.detail);
+        c.Operation(AggregateStart(what));
         for (int i = first; i < fragments_; ++i) {
             const Fragment& f = fragment_[i];
             if (f.reference || f.last_op == Number(Op::kFnAt)) {
                 EmitRange(c, f, Use::kRange);
-                c.Operation(a->range);
+                c.Operation(AccumulateRangeOp(what));
             } else {
                 EmitValue(c, f);
-                c.Operation(a->value);
+                c.Operation(AccumulateValueOp(what));
             }
         }
-    } else if (const RangeFunction* r = FindRangeFunction(number)) {
-        for (const ArgumentStep& step : r->order) {
-            if (step.argument < 0) break;
-            if (!EmitArgument(c, fragment_[first + step.argument], step.use))
+    } else if (row.flags & kReferenceArguments) {
+        // The value arguments in order, then the references in order.
+        for (int i = 0; i < arguments; ++i)
+            if (!(row.flags & (kReference0 << i))) EmitValue(c, fragment_[first + i]);
+        for (int i = 0, k = 0; i < arguments; ++i) {
+            if (!(row.flags & (kReference0 << i))) continue;
+            if (!EmitArgument(c, fragment_[first + i], ReferenceUse(row.flags, k++)))
                 return Fail(CompileStatus::kSyntax, at);
         }
     } else {
@@ -758,12 +702,12 @@ bool Parser::AfterOperand() {
         expect_operand_ = true;
         return true;
     }
-    for (const OperatorText& o : kBinaryOperators) {
-        if (!MatchesIgnoringCase(text_, pos_, o.text)) continue;
+    for (const BinaryOperator& o : kBinaryOperators) {
+        if (!MatchesIgnoringCase(text_, pos_, TextOf(o.op))) continue;
         while (entries_ > 0 && stack_[entries_ - 1].kind == Entry::kOperator &&
                stack_[entries_ - 1].level >= o.level)
             if (!ReduceOperator()) return false;
-        pos_ += std::strlen(o.text);
+        pos_ += TextOf(o.op).size();
         expect_operand_ = true;
         return PushEntry({Entry::kOperator, o.level, false, Number(o.op), 0, 0, -1}, at);
     }

@@ -34,7 +34,6 @@ void StartFreshWorksheet(const pc::MachineConfig& config) {
     sheet::ResetValueStack();
     sheet::InitCellStore();
     sheet::InstallNameResolver();
-    calc::BuildOperationTable();
     calc::ResetParser();
     calc::ResetChain();
     calc::ResetEvaluator();

@@ -27,8 +27,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         ResetChain();
-        BuildOperationTable();
-    }
+        }
 
     // A formula start for worksheet cell (column, row) followed by `code`.
     static Bytes Formula(int column, int row, const Bytes& code) {
