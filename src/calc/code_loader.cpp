@@ -288,4 +288,24 @@ std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_
     return out;
 }
 
+FormulaLoad LoadFormula(int column, int row, std::string_view text, bool strict_integers) {
+    FormulaLoad r;
+    const int fill = g_compile.fill;
+    r.compile = CompileText(text);
+    std::vector<uint8_t> code;
+    if (r.compile.Ok()) {
+        const uint8_t* at = g_compile.bytes + g_compile.start;
+        code.assign(at, at + r.compile.length);
+    }
+    g_compile.fill = fill;
+    if (!r.compile.Ok()) return r;
+    if (!ConvertCode(code, CodeForm::kExecutable, CodeForm::kStored)) {
+        r.load = LoadStatus::kBadCode;
+        return r;
+    }
+    r.load = LoadStoredCode(column + sheet::kCodeColumnBase, row,
+                            MakeFormulaCode(column, row, code, strict_integers));
+    return r;
+}
+
 }  // namespace calc

@@ -74,21 +74,6 @@ bool PutCell(const Entry& e) {
     return sheet::StoreText(sheet::Prefix::kInterpret) == sheet::StoreStatus::kOk;
 }
 
-// The stored code of a compiled expression (operation numbers), or empty when it fails.
-std::vector<uint8_t> CompileToStored(std::string_view text, calc::CompileResult& r) {
-    const int fill = calc::g_compile.fill;
-    r = calc::CompileText(text);
-    std::vector<uint8_t> code;
-    if (r.Ok()) {
-        const uint8_t* at = calc::g_compile.bytes + calc::g_compile.start;
-        code.assign(at, at + r.length);
-        if (!calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored))
-            code.clear();
-    }
-    calc::g_compile.fill = fill;
-    return code;
-}
-
 int Run(Arguments args) {
     std::vector<std::pair<std::string_view, bool>> definitions;  // text, formula
     const char* expression = nullptr;
@@ -148,15 +133,12 @@ int Run(Arguments args) {
     }
     for (const Entry& e : entries) {
         if (!e.formula) continue;
-        calc::CompileResult r;
-        const std::vector<uint8_t> code = CompileToStored(e.text, r);
-        if (!r.Ok()) {
-            ReportCompileFailure("eval", e.text, r);
+        const calc::FormulaLoad r = calc::LoadFormula(e.column, e.row, e.text);
+        if (!r.compile.Ok()) {
+            ReportCompileFailure("eval", e.text, r.compile);
             return 1;
         }
-        const std::vector<uint8_t> stored = calc::MakeFormulaCode(e.column, e.row, code);
-        if (calc::LoadStoredCode(e.column + sheet::kCodeColumnBase, e.row, stored) !=
-            calc::LoadStatus::kOk) {
+        if (r.load != calc::LoadStatus::kOk) {
             std::fprintf(stderr, "sheetbuild eval: cannot load the formula \"%s\"\n",
                          e.text.c_str());
             return 1;
