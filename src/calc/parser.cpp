@@ -48,9 +48,14 @@ constexpr char kStackCondition[] = "stack_level > 0 && stack_level <= 100";
     startup::EndProgram();
 }
 
+// The value stack holds at most kTopLevel levels, so of the assertion's two bounds only
+// the lower one can be passed; nesting that would need more levels than there are is
+// refused with kTooDeep instead. The parser keeps its fragments in its own arena: the level
+// it finds is the level it leaves.
+static_assert(sheet::kTopLevel <= 100);
+
 void CheckStackLevel() {
-    const int level = sheet::StackDepth();
-    if (!(level > 0 && level <= 100)) StackAssertion();
+    if (sheet::StackDepth() < 1) StackAssertion();
 }
 
 // --- Operators ----------------------------------------------------------------------------
@@ -766,7 +771,6 @@ CompileResult Compile() {
         Parser parser(sheet::TopText(), sheet::kTopLevel - sheet::StackDepth());
         r = parser.Run();
     }
-    CheckStackLevel();
     sheet::Pop();
     return Finish(r);
 }

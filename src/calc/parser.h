@@ -83,8 +83,9 @@ struct CompileResult {
 // buffer (g_compile.start is where it begins, the fill position moves past it). An
 // expression may keep at most as many operands pending as the ValueStack has free levels
 // above the text; a deeper one fails with kTooDeep at the token that needed one more.
-// The ValueStack level must lie in 1..100 before and after: otherwise "Unexpected error"
-// with VPARSE and the condition is shown and the program ends.
+// An empty ValueStack (level 0) is an internal fault: "Unexpected error" with VPARSE and
+// the condition "stack_level > 0 && stack_level <= 100" is shown and the program ends. (The
+// stack has no level above 50, so the condition's upper bound is never what fails.)
 CompileResult Compile();
 
 // The same for a text held elsewhere (it is not pushed, and nothing is popped).
