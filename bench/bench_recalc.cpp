@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "startup/fresh_worksheet.h"
 #include "calc/code_loader.h"
 #include "calc/evaluator.h"
 #include "calc/functions_table.h"
@@ -30,7 +29,7 @@
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
+#include "startup/fresh_worksheet.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 

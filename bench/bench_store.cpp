@@ -15,12 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "startup/fresh_worksheet.h"
 #include "pc/machine.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
+#include "startup/fresh_worksheet.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 

@@ -7,6 +7,7 @@
 
 #include "pc/dos_path.h"
 #include "pc/machine.h"
+#include "startup/reset_all.h"
 #include "vm/virtual_store.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct Machine {
         config.conventional_paragraphs = pages * kPage;
         config.ems_pages = ems;
         pc::ResetMachine(config);
+        startup::ResetAll();
         pc::DosMapDrive('T', folder.string());
         pc::SetEnvironment("TMP", "T:\\");
         pc::SetEnvironment("NOEMS", std::nullopt);

@@ -1,14 +1,10 @@
 #include "calc/app_functions.h"
 
+#include "core/ascii.h"
+
 namespace calc {
 
 AppFunctionTable g_app_functions;
-
-namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
 
 void ClearAppFunctions() {
     for (auto& e : g_app_functions.entries) e = AppFunction{};
@@ -22,7 +18,7 @@ bool RegisterAppFunction(int code, std::string_view name, int16_t argument_word,
     if (name.empty() || name.size() > kMaxAppFunctionName) return false;
     AppFunction& e = g_app_functions.entries[code - kAppFunctionCodeBase];
     e.name.assign(name);
-    for (char& c : e.name) c = Upper(c);
+    for (char& c : e.name) c = core::AsciiUpper(c);
     e.argument_word = argument_word;
     e.handler = handler;
     return true;
@@ -33,7 +29,7 @@ int FindAppFunction(std::string_view name) {
         const std::string& n = g_app_functions.entries[i].name;
         if (n.empty() || n.size() != name.size()) continue;
         bool equal = true;
-        for (size_t k = 0; k < n.size() && equal; ++k) equal = Upper(name[k]) == n[k];
+        for (size_t k = 0; k < n.size() && equal; ++k) equal = core::AsciiUpper(name[k]) == n[k];
         if (equal) return i;
     }
     return -1;

@@ -184,7 +184,7 @@ LoadStatus LoadStoredCode(int code_column, int row, std::span<const uint8_t> sto
 
     // Store over the last link when nothing has taken code space since; otherwise start a
     // fresh page, which the link can name.
-    sheet::CellStore& store = sheet::g_store;
+    sheet::CellStore& store = sheet::g_cell_store;
     const bool has_tail = g_chain.tail_page >= 0;
     if (has_tail) {
         if (store.code_page == g_chain.tail_page && store.code_fill == g_chain.tail_offset + kLinkBytes)
@@ -258,7 +258,7 @@ bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out) {
     const uint8_t* base = vm::PageForReading(at.page) + at.offset;
     out.assign(base, base + length);
     return ConvertSpan(out, Direction::kToCoordinates) &&
-           ConvertCode(out, CodeForm::kExecutable, CodeForm::kStored);
+           ConvertWholeCode(out, CodeForm::kExecutable, CodeForm::kStored);
 }
 
 std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_t> expression,

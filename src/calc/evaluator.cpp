@@ -6,8 +6,8 @@
 #include "calc/functions_table.h"
 #include "calc/number_text.h"
 #include "calc/recalc.h"
-#include "screen/message.h"
-#include "ui/messages.h"
+#include "core/messages.h"
+#include "core/notices.h"
 #include "vm/virtual_store.h"
 
 namespace calc {
@@ -147,8 +147,6 @@ Flow End(Exec& run, const uint8_t*, uint16_t) {
 }  // namespace exec
 
 namespace {
-
-constexpr int kInternalErrorMessage = 29;  // "Internal error"
 
 // Every type-8 level becomes ERR: a floating-point error loses the coprocessor's registers.
 void LoseCoprocessorLevels() {
@@ -321,7 +319,7 @@ EvaluationRegisters FreshRegisters() {
 }
 
 void ShowInternalError(const char* where) {
-    screen::ShowMessage(ui::Message(kInternalErrorMessage) + ": " + where);
+    core::ShowMessage(core::kMessageInternalError, {where});
 }
 
 RunStatus RunWith(CodePosition at, EvalMode mode, bool single_formula) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "calc/evaluator_run.h"
+#include "core/ascii.h"
 
 namespace calc {
 namespace {
@@ -118,9 +119,7 @@ void Negate() {
 
 // --- Comparisons -------------------------------------------------------------------------
 
-inline char Folded(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
+constexpr auto Folded = core::AsciiUpper;
 
 // Byte by byte, a to z taken as A to Z, other bytes unsigned; a prefix is the smaller.
 int CompareStrings(std::string_view a, std::string_view b) {

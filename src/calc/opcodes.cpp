@@ -1,9 +1,11 @@
 #include "calc/opcodes.h"
 
+#include "core/ascii.h"
+
 namespace calc {
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr auto Upper = core::AsciiUpper;
 
 }  // namespace
 
@@ -43,7 +45,9 @@ int FindFunction(std::string_view name) {
     return -1;
 }
 
-bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+namespace {
+
+bool Convert(std::span<uint8_t> code, CodeForm from, CodeForm to, bool stop_at_end) {
     size_t at = 0;
     while (at < code.size()) {
         if (code.size() - at < 2) return false;
@@ -55,9 +59,19 @@ bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
         const int size = OperandBytes(number, code.data() + at, static_cast<int>(code.size() - at));
         if (size < 0) return false;
         at += size;
-        if (number == Number(Op::kEnd) || number == Number(Op::kChainEnd)) break;
+        if (stop_at_end && (number == Number(Op::kEnd) || number == Number(Op::kChainEnd))) break;
     }
     return true;
+}
+
+}  // namespace
+
+bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+    return Convert(code, from, to, true);
+}
+
+bool ConvertWholeCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+    return Convert(code, from, to, false);
 }
 
 }  // namespace calc

@@ -1058,5 +1058,8 @@ inline int OperationAt(const uint8_t* p, CodeForm form) {
 // operands; stops after END (508) or CHAINEND (259) and at the end of the span. Returns
 // false when an operation is unknown or an operand runs past the end.
 bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to);
+// The same to the end of the span, past any END: a stored formula's code may go on after
+// one (the evaluator never runs it, but loading converted it).
+bool ConvertWholeCode(std::span<uint8_t> code, CodeForm from, CodeForm to);
 
 }  // namespace calc

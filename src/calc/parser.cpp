@@ -16,12 +16,11 @@
 #include "calc/app_functions.h"
 #include "calc/number_text.h"
 #include "calc/opcodes.h"
-#include "screen/message.h"
+#include "core/ascii.h"
+#include "core/notices.h"
 #include "sheet/international.h"
 #include "sheet/range_names.h"
 #include "sheet/value_stack.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
 
 namespace calc {
 
@@ -39,14 +38,7 @@ constexpr uint16_t kAnySeparators = 32000;
 constexpr char kStackCondition[] = "stack_level > 0 && stack_level <= 100";
 
 // The internal assertion of the parser: the ValueStack level is out of bounds.
-[[noreturn]] void StackAssertion() {
-    std::string text = ui::Message(381);
-    if (text.empty()) text = "Unexpected error";
-    text += ": VPARSE: ";
-    text += kStackCondition;
-    screen::ShowMessage(text);
-    startup::EndProgram();
-}
+[[noreturn]] void StackAssertion() { core::ReportFailedCheck("VPARSE", kStackCondition); }
 
 // The value stack holds at most kTopLevel levels, so of the assertion's two bounds only
 // the lower one can be passed; nesting that would need more levels than there are is
@@ -105,7 +97,7 @@ bool IsOperatorChar(char c) {
     return std::strchr("+-*/^=<>&()#", c) != nullptr && c != '\0';
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr auto Upper = core::AsciiUpper;
 
 bool MatchesIgnoringCase(std::string_view text, size_t at, std::string_view word) {
     if (text.size() - at < word.size()) return false;

@@ -2,13 +2,15 @@
 
 #include <optional>
 
+#include "core/messages.h"
+#include "core/notices.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
-#include "screen/message.h"
-#include "startup/program.h"
-#include "ui/messages.h"
 
 namespace commands {
+
+std::string g_start_directory;
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -41,7 +43,7 @@ bool IsDirectory(std::string_view path) {
 // Shows message n when the message table has a text for it.
 void ShowIfKnown(int n) {
     std::string text;
-    if (ui::MessageText(n, text)) screen::ShowMessage(text);
+    if (core::MessageText(n, text)) core::ShowText(text);
 }
 
 }  // namespace
@@ -63,20 +65,13 @@ std::string NormalizePath(std::string_view name) {
     std::string full;
     switch (CheckPath(name, full)) {
         case PathStatus::kOk: return full;
-        case PathStatus::kInvalidCharacter: ShowIfKnown(kMessageInvalidCharacter); break;
-        case PathStatus::kNoDirectory: ShowIfKnown(kMessageNoDirectory); break;
+        case PathStatus::kInvalidCharacter: ShowIfKnown(core::kMessageInvalidCharacter); break;
+        case PathStatus::kNoDirectory: ShowIfKnown(core::kMessageNoDirectory); break;
         case PathStatus::kTooLong:
         case PathStatus::kNoDrive:
         case PathStatus::kBadPath: break;
     }
     return {};
-}
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 std::string StripPath(std::string_view name) { return std::string(name.substr(LastComponent(name))); }
@@ -125,8 +120,8 @@ std::string SearchFile(std::string_view name, std::string_view variable) {
         if (CheckPath(candidate, full) == PathStatus::kOk && FileExists(full)) return full;
         return std::nullopt;
     };
-    if (!file.empty() && !startup::StartDirectory().empty())
-        if (auto f = found(JoinPath(startup::StartDirectory(), file))) return *f;
+    if (!file.empty() && !g_start_directory.empty())
+        if (auto f = found(JoinPath(g_start_directory, file))) return *f;
     if (auto f = found(name)) return *f;
     if (file.empty()) return {};
     const std::string list = pc::GetEnvironment(variable).value_or("");
@@ -148,7 +143,7 @@ bool ChangeDirectory(std::string_view path) {
         pc::DosChangeDirectory(full) == pc::DosError::None &&
         pc::DosSetCurrentDrive(full[0] - 'A') == pc::DosError::None)
         return true;
-    ShowIfKnown(kMessageNoDirectory);
+    ShowIfKnown(core::kMessageNoDirectory);
     return false;
 }
 

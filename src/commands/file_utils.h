@@ -16,9 +16,9 @@ namespace commands {
 
 constexpr size_t kMaxPathLength = 66;
 
-// Messages the checks show (when the message table has them).
-constexpr int kMessageInvalidCharacter = 388;  // "Invalid character in file name"
-constexpr int kMessageNoDirectory = 385;       // "Directory does not exist"
+// The drive and directory the program started in ("C:\WORK", a root "C:\"); start-up
+// sets it, SearchFile looks there first. Empty before start-up.
+extern std::string g_start_directory;
 
 enum class PathStatus : uint8_t {
     kOk,
@@ -36,9 +36,6 @@ PathStatus CheckPath(std::string_view name, std::string& full);
 // character in file name" or "Directory does not exist" when the message table has them
 // (before it is loaded nothing can be shown).
 std::string NormalizePath(std::string_view name);
-
-// ASCII letters to upper case; other bytes unchanged.
-std::string UpperCase(std::string_view text);
 
 // The name's last component (file name and extension).
 std::string StripPath(std::string_view name);

@@ -2,7 +2,7 @@
 
 namespace entry {
 
-void StartCellEntry(startup::KeyCode) {
+void StartCellEntry(core::KeyCode) {
     // Opens the line editor with the character and stores the accepted value.
 }
 

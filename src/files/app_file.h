@@ -45,12 +45,16 @@ struct ApplicationSource {
     AppFileHeader header;
 };
 
-enum class LoadStatus : uint8_t { kOk, kFailed };
+enum class LoadStatus : uint8_t {
+    kOk,
+    kFailed,
+    kNotBuilt,  // the loader does not exist yet: nothing was read
+};
 
 // Reads the add-in function table, the settings block and the menu access section, adjusts
 // the display (screen::AdjustDisplay), then reads the title screen (shown while the rest
 // loads), the worksheet state with its cells and the compiled code. Not built: nothing is
-// read and the worksheet stays as the store was initialised; only the display is adjusted.
+// read, and it answers kNotBuilt.
 LoadStatus LoadApplicationSections(const ApplicationSource& source);
 
 }  // namespace files

@@ -4,7 +4,7 @@ namespace files {
 
 int LoadDataFile(std::string_view, int, std::string_view) {
     // Reads the values of the data file into the worksheet.
-    return 0;
+    return kDataFileNotBuilt;
 }
 
 void ProcessLinkList() {

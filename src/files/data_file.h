@@ -1,5 +1,5 @@
 // Worksheet data files: loading one (Retrieve, Combine, Link) and the application's link
-// list. The data-file reader is not built yet: these calls load nothing.
+// list. The data-file reader is not built yet: loading answers so.
 #pragma once
 
 #include <string_view>
@@ -9,8 +9,15 @@ namespace files {
 // Load modes.
 constexpr int kRetrieve = 1028;
 
-// Loads a data file; 0 after a successful Retrieve or Link, 1 after a reported failure and
-// after every Combine. Not built: answers 0 and leaves the worksheet as it is.
+// What LoadDataFile answers.
+enum DataFileResult : int {
+    kDataFileLoaded = 0,    // a successful Retrieve or Link
+    kDataFileFailed = 1,    // a reported failure, and every Combine
+    kDataFileNotBuilt = 2,  // the reader does not exist yet: nothing was read
+};
+
+// Loads a data file (a DataFileResult). Not built: answers kDataFileNotBuilt and leaves
+// the worksheet as it is.
 int LoadDataFile(std::string_view name, int mode, std::string_view range_name);
 
 // Loads the files of the application's link list. Not built.

@@ -19,9 +19,9 @@ void ResetEngine() {
     g_test_keys = nullptr;
 }
 
-MacroRead ReadMacroKey(startup::KeyCode& key) {
-    key = g_test_keys != nullptr ? g_test_keys() : startup::key::kNone;
-    if (key != startup::key::kNone) return MacroRead::kKey;
+MacroRead ReadMacroKey(core::KeyCode& key) {
+    key = g_test_keys != nullptr ? g_test_keys() : core::key::kNone;
+    if (key != core::key::kNone) return MacroRead::kKey;
     // Macro text cannot be read yet: the macro ends here.
     g_engine.level = 0;
     return MacroRead::kEnded;
@@ -73,7 +73,7 @@ void ClearFormState() {
     // Ends every form level and restores the saved key macro table and input range.
 }
 
-bool OfferToKeyMacroTable(startup::KeyCode) {
+bool OfferToKeyMacroTable(core::KeyCode) {
     // Looks the key up in the SETKEY table's rows and starts the row's macro.
     return false;
 }

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/key_codes.h"
 #include "sheet/address.h"
-#include "startup/key_codes.h"
 
 namespace macro {
 
@@ -39,11 +39,11 @@ enum class MacroRead : uint8_t {
 };
 // Reads the next key or command of the running macro. Not built: the macro ends, except
 // for keys that a test source hands out (below).
-MacroRead ReadMacroKey(startup::KeyCode& key);
+MacroRead ReadMacroKey(core::KeyCode& key);
 
 // Tests, until macro text can be read: keys handed out as if they came from macro text.
 // The source answers 0 when it has no more keys (the macro then ends).
-using TestKeySource = startup::KeyCode (*)();
+using TestKeySource = core::KeyCode (*)();
 void SetTestKeySource(TestKeySource source);
 
 // Starts the macro whose text begins in the first cell of `range`, at `level`: it counts as
@@ -73,7 +73,7 @@ void ClearFormState();
 
 // SETKEY's table: true when a row of `table` names `key` and its macro was started (the
 // key is then consumed). Not built: no row ever matches.
-bool OfferToKeyMacroTable(startup::KeyCode key);
+bool OfferToKeyMacroTable(core::KeyCode key);
 
 // Enter or PgDn on a drill-down cell: follows its link. Not built.
 void FollowDrillDown();

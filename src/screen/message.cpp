@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "macro/engine.h"
+#include "core/key_reader.h"
+#include "core/key_state.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/settings_block.h"
-#include "startup/key_state.h"
-#include "startup/read_key.h"
-#include "ui/messages.h"
 
 namespace screen {
 namespace {
@@ -45,24 +44,27 @@ void WriteLine(std::string_view text) {
 
 }  // namespace
 
-void ShowMessage(std::string_view text) {
+void WriteMessageLine(std::string_view text) {
     if (!g_display.set_up) ClearScreen();
-    if (macro::TakesError()) return;
     if (!g_display.suspended) WriteLine(text);
-    startup::FlushTypeAhead();
+    pc::NoteMessage(text);
+}
+
+void AwaitAcknowledgement() {
+    core::FlushTypeAhead();
     for (bool waiting = true; waiting;) {
         Bell();
         for (;;) {
-            if (!startup::ReadKeyUnlessInputEnded()) {
+            if (!core::ReadKeyUnlessInputEnded()) {
                 waiting = false;
                 break;
             }
-            const startup::KeyCode k = startup::g_key_event.key;
-            if (k == startup::key::kEnter || k == startup::key::kEsc || startup::g_keys.break_flag != 0) {
+            const core::KeyCode k = core::g_key_event.key;
+            if (k == core::key::kEnter || k == core::key::kEsc || core::g_keys.break_flag != 0) {
                 waiting = false;
                 break;
             }
-            if (k != startup::key::kNone) break;  // any other key: beep again
+            if (k != core::key::kNone) break;  // any other key: beep again
         }
     }
     if (g_display.set_up) {
@@ -73,6 +75,11 @@ void ShowMessage(std::string_view text) {
     }
 }
 
-void ShowMessageNumber(int n) { ShowMessage(ui::Message(n)); }
+void ShowMessage(std::string_view text) {
+    WriteMessageLine(text);
+    AwaitAcknowledgement();
+}
+
+int MessageLineWidth() { return UsableWidth(); }
 
 }  // namespace screen

@@ -6,7 +6,7 @@
 
 namespace screen {
 
-MouseEvents g_mouse;
+MouseEvents g_mouse_events;
 
 namespace {
 
@@ -25,41 +25,41 @@ void OnMouse(uint16_t events, uint16_t, int x, int y) {
 
 }  // namespace
 
-void ResetMouseEvents() { g_mouse = MouseEvents{}; }
+void ResetMouseEvents() { g_mouse_events = MouseEvents{}; }
 
 void StartMouse() {
-    g_mouse.read = g_mouse.write = 0;
-    g_mouse.present = pc::MouseReset() > 0;
-    if (!g_mouse.present) return;
+    g_mouse_events.read = g_mouse_events.write = 0;
+    g_mouse_events.present = pc::MouseReset() > 0;
+    if (!g_mouse_events.present) return;
     pc::MouseSetHandler(pc::kMouseLeftDown | pc::kMouseRightDown, OnMouse);
     pc::MouseSetPosition(0, 0);
 }
 
-void MarkMouseAbsent() { g_mouse.present = false; }
+void MarkMouseAbsent() { g_mouse_events.present = false; }
 
 void StopMouse() {
-    if (g_mouse.present) pc::MouseReset();
-    g_mouse.present = false;
+    if (g_mouse_events.present) pc::MouseReset();
+    g_mouse_events.present = false;
 }
 
-bool MouseEventWaiting() { return g_mouse.present && g_mouse.read != g_mouse.write; }
+bool MouseEventWaiting() { return g_mouse_events.present && g_mouse_events.read != g_mouse_events.write; }
 
 bool TakeMouseEvent() {
     if (!MouseEventWaiting()) return false;
-    g_mouse.current = g_mouse.ring[g_mouse.read];
-    g_mouse.read = Next(g_mouse.read);
+    g_mouse_events.current = g_mouse_events.ring[g_mouse_events.read];
+    g_mouse_events.read = Next(g_mouse_events.read);
     return true;
 }
 
 void QueueMouseEvent(const MouseRecord& event) {
-    if (Next(g_mouse.write) == g_mouse.read) {
+    if (Next(g_mouse_events.write) == g_mouse_events.read) {
         // Full: the click is lost, and the user hears so (a BEL on standard output).
         uint32_t done = 0;
         (void)pc::DosWrite(1, "\a", 1, done);
         return;
     }
-    g_mouse.ring[g_mouse.write] = event;
-    g_mouse.write = Next(g_mouse.write);
+    g_mouse_events.ring[g_mouse_events.write] = event;
+    g_mouse_events.write = Next(g_mouse_events.write);
 }
 
 }  // namespace screen

@@ -23,7 +23,7 @@ struct MouseEvents {
     int16_t write;
     MouseRecord current;  // the event taken last
 };
-extern MouseEvents g_mouse;
+extern MouseEvents g_mouse_events;
 
 // No mouse, nothing queued.
 void ResetMouseEvents();
@@ -37,7 +37,7 @@ void MarkMouseAbsent();
 void StopMouse();
 
 bool MouseEventWaiting();
-// Takes the oldest event into g_mouse.current; false when none waits.
+// Takes the oldest event into g_mouse_events.current; false when none waits.
 bool TakeMouseEvent();
 
 // Queues an event as the driver's handler does; a full ring drops it with a beep.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/program_end.h"
 #include "pc/speaker.h"
+#include "screen/mouse_events.h"
 
 namespace screen {
 
@@ -43,6 +45,12 @@ void ShowCursor() {
 
 void RestoreVideo() {
     // Sets the video mode found at start and puts back its screen.
+}
+
+void RegisterShutdownSteps() {
+    core::SetShutdownStep(core::ShutdownStep::kCursor, ShowCursor);
+    core::SetShutdownStep(core::ShutdownStep::kMouse, StopMouse);
+    core::SetShutdownStep(core::ShutdownStep::kVideo, RestoreVideo);
 }
 
 }  // namespace screen

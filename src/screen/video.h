@@ -52,4 +52,8 @@ void ShowCursor();
 // Shutdown: the video mode and screen the program found at start. Not built.
 void RestoreVideo();
 
+// Puts the screen's shutdown steps into their slots (core/program_end.h): the cursor, the
+// mouse and the video mode.
+void RegisterShutdownSteps();
+
 }  // namespace screen

@@ -278,7 +278,7 @@ struct CellStore {
     void (*before_records_move)();
 };
 
-extern CellStore g_store;
+extern CellStore g_cell_store;
 
 // Empties the column directory, the attribute table and the internal counters,
 // initialises the virtual store, creates cell page 0, the first text page and the first

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "core/messages.h"
 #include "sheet/address.h"
-#include "ui/messages.h"
 
 namespace sheet {
 
@@ -123,7 +123,7 @@ StackStatus AppendRange(const RangeValue& r) {
 
 StackStatus AppendMessage(int number) {
     if (!TopString()) return StackStatus::kNotString;
-    return AppendText(ui::Message(number));
+    return AppendText(core::Message(number));
 }
 
 StackStatus TruncateTop(int length) {

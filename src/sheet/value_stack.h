@@ -218,7 +218,7 @@ StackStatus AppendInt16(int16_t v);  // decimal, "-" for negatives
 StackStatus AppendInt32(int32_t v);
 StackStatus AppendAddress(int column, int row);  // "B7"
 StackStatus AppendRange(const RangeValue& r);    // "A1..B5", nothing when a corner is < 1
-StackStatus AppendMessage(int number);           // the message text (ui::Message)
+StackStatus AppendMessage(int number);           // the message text (core::Message)
 
 // Shortens the top string to `length` bytes (no-op when it is shorter).
 StackStatus TruncateTop(int length);

@@ -5,26 +5,30 @@
 #include <climits>
 
 #include "commands/file_utils.h"
+#include "core/ascii.h"
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "pc/cp437.h"
 #include "pc/dos_file.h"
 #include "pc/dos_path.h"
-#include "screen/message.h"
 #include "sheet/settings_block.h"
-#include "startup/exit.h"
-#include "startup/message_numbers.h"
 #include "startup/program.h"
 #include "startup/program_file.h"
-#include "ui/messages.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::kMessageCorrectSyntax;
+using core::kMessageDataFileName;
+using core::kMessageFileNotFound;
+using core::kMessageProgramName;
+
 namespace {
 
 // "File not found: NAME", acknowledged, then the usage text.
 [[noreturn]] void NotFound(std::string_view name) {
-    std::string text = ui::Message(kMessageFileNotFound);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
+    core::ShowNamed(core::Message(kMessageFileNotFound) + ": ", name);
     ShowUsageAndEnd();
 }
 
@@ -51,24 +55,24 @@ std::optional<std::string> DosArgument(std::string_view host_argument) {
         out += static_cast<char>(*byte);
         host_argument.remove_prefix(static_cast<size_t>(step.length));
     }
-    return commands::UpperCase(out);
+    return core::AsciiUpperCase(out);
 }
 
 std::string UsageText() {
-    std::string text = ui::Message(kMessageCorrectSyntax);
+    std::string text = core::Message(kMessageCorrectSyntax);
     text += ": ";
     text += g_paths.application_name;
     text += ' ';
     if (g_paths.mode != 0) {
-        text += ui::Message(kMessageProgramName);
+        text += core::Message(kMessageProgramName);
         text += ' ';
     }
-    text += ui::Message(kMessageDataFileName);
+    text += core::Message(kMessageDataFileName);
     return text;
 }
 
 void ShowUsageAndEnd() {
-    screen::ShowMessage(UsageText());
+    core::ShowText(UsageText());
     EndProgram();
 }
 
@@ -82,7 +86,7 @@ void InterpretCommandLine(const std::vector<std::string>& arguments) {
     }
     if (g_paths.mode == 0) {
         g_program_file.path = FindStandaloneProgram();
-        g_paths.data_file = args.empty() ? commands::JoinPath(g_paths.start_directory, g_paths.application_name)
+        g_paths.data_file = args.empty() ? commands::JoinPath(StartDirectory(), g_paths.application_name)
                                          : args[0];
         return;
     }
@@ -99,19 +103,21 @@ std::string RunningProgramFile() {
     char host[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
     if (n <= 0) return {};
-    host[n] = '\0';
+    return ProgramFileInDos(std::string_view(host, static_cast<size_t>(n)));
+}
+
+std::string ProgramFileInDos(std::string_view host_path) {
     std::string dos;
-    if (pc::DosPathFromHost(host, dos) == pc::DosError::None && dos.size() <= commands::kMaxPathLength) return dos;
+    if (pc::DosPathFromHost(host_path, dos) == pc::DosError::None) return dos;
     // No drive reaches it within the path limit: give its folder a drive letter of its own.
-    const std::string_view path(host, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
+    const size_t slash = host_path.rfind('/');
     if (slash == std::string_view::npos) return {};
-    const std::string folder(slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folder(slash == 0 ? "/" : host_path.substr(0, slash));
     for (int drive = pc::kDosDrives - 1; drive >= 2; --drive) {
         if (!pc::DosDriveRoot(drive).empty()) continue;
         const char letter = static_cast<char>('A' + drive);
         if (pc::DosMapDrive(letter, folder) != pc::DosError::None) return {};
-        dos = std::string(1, letter) + ":\\" + commands::UpperCase(path.substr(slash + 1));
+        dos = std::string(1, letter) + ":\\" + core::AsciiUpperCase(host_path.substr(slash + 1));
         return dos.size() <= commands::kMaxPathLength ? dos : std::string();
     }
     return {};

@@ -3,29 +3,41 @@
 #include "calc/recalc.h"
 #include "commands/file_commands.h"
 #include "commands/worksheet_commands.h"
+#include "core/key_state.h"
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "entry/cell_entry.h"
 #include "macro/engine.h"
-#include "screen/message.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/settings_block.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
-#include "startup/key_state.h"
-#include "startup/message_numbers.h"
 #include "startup/movement.h"
 #include "startup/program.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
-#include "ui/messages.h"
 #include "ui/resources.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::IsCharacter;
+using core::KeyCode;
+using core::g_key_event;
+using core::g_keys;
+using core::kMessageChooseMacro;
+using core::kMessageStackLevel;
+using core::kModeMenu;
+using core::kRestartRequest;
+using core::kWaitPause;
+using core::kWaitPausePage;
+namespace key = core::key;
+
 namespace {
 
-constexpr int kMessageChooseMacro = 6;  // "Select the macro to run"
 constexpr uint16_t kDrillDownCell = 0x4000;
 
 bool MacroWaitsForInput() { return g_keys.input_wait != 0; }
@@ -146,7 +158,7 @@ constexpr ReadyAction kReadyActions[] = {
 int CommandLoopStep() {
     const int level = sheet::StackDepth();
     if (level != 0) {
-        screen::ShowMessage(ui::Message(kMessageStackLevel));
+        core::ShowMessage(kMessageStackLevel);
         if (level < 0) EndProgram();
         sheet::ResetValueStack();
     }

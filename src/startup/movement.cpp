@@ -2,6 +2,9 @@
 
 namespace startup {
 
+using core::KeyCode;
+namespace key = core::key;
+
 void MovePointer(KeyCode) {
     // Moves the pointer of the current window by the key's rule and redraws.
 }

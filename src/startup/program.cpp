@@ -7,6 +7,10 @@
 #include "calc/recalc.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
+#include "core/key_state.h"
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "dialog/help.h"
 #include "dialog/prompt.h"
 #include "files/app_file.h"
@@ -17,7 +21,6 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "screen/message.h"
 #include "screen/mouse_events.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
@@ -29,19 +32,34 @@
 #include "startup/application_record.h"
 #include "startup/command_line.h"
 #include "startup/command_loop.h"
-#include "startup/exit.h"
-#include "startup/key_state.h"
-#include "startup/message_numbers.h"
 #include "startup/program_file.h"
 #include "startup/read_key.h"
+#include "startup/reset_all.h"
 #include "ui/menu.h"
-#include "ui/messages.h"
 #include "ui/resources.h"
 #include "vm/virtual_store.h"
 
 namespace startup {
 
+using core::EndProgram;
+using core::RegisterExitHandler;
+using core::ReportFatal;
+using core::ReportInternalError;
+using core::g_keys;
+using core::kMessageCantOpen;
+using core::kMessageEnterDataFile;
+using core::kMessageOutOfMemory;
+using core::kMessagePressAnyKey;
+
+namespace {
+
+constexpr ApplicationLoaders kSubsystemLoaders{ui::LoadResources, files::LoadApplicationSections,
+                                               files::LoadDataFile};
+
+}  // namespace
+
 StartupPaths g_paths;
+ApplicationLoaders g_loaders = kSubsystemLoaders;
 
 namespace {
 
@@ -57,7 +75,7 @@ void RememberStartDirectory() {
     std::string directory;
     if (drive < 0 || pc::DosGetCurrentDirectory(0, directory) != pc::DosError::None)
         ReportInternalError(kModuleName);
-    g_paths.start_directory = std::string(1, static_cast<char>('A' + drive)) + ":\\" + directory;
+    commands::g_start_directory = std::string(1, static_cast<char>('A' + drive)) + ":\\" + directory;
 }
 
 // Step 14: the data file's name completed and checked, its directory made current.
@@ -80,7 +98,7 @@ void TitlePause() {
     if (s.title_pause != kTitlePauseWaits) return;
     if (s.title_message_column != 0) {
         screen::Bell();
-        const std::string text = ui::Message(kMessagePressAnyKey);
+        const std::string text = core::Message(kMessagePressAnyKey);
         const int width = pc::g_video.columns;
         const int length = std::min<int>(static_cast<int>(text.size()), width);
         const int column = std::clamp<int>(s.title_message_column, 1, width - length + 1);
@@ -108,9 +126,10 @@ void RedrawAfterLoad() {
 // Step 17: until a data file loads, or the user gives no name.
 void DataFileLoop() {
     for (;;) {
-        const int failed = files::LoadDataFile(g_paths.data_file, files::kRetrieve, "");
+        const int result = g_loaders.data_file(g_paths.data_file, files::kRetrieve, "");
+        if (result == files::kDataFileNotBuilt) core::ReportNotBuilt("LoadDataFile");
         RedrawAfterLoad();
-        if (failed == 0) return;
+        if (result == files::kDataFileLoaded) return;
         screen::DrawWholeScreen();
         const std::string answer =
             dialog::PromptFileName(kMessageEnterDataFile, std::string(sheet::SettingsDataExtension()));
@@ -140,25 +159,9 @@ void SetMenuPresentation() { ui::SetMenuPresentation(sheet::g_settings.pull_down
 
 }  // namespace
 
-const std::string& StartDirectory() { return g_paths.start_directory; }
+void ResetLoaders() { g_loaders = kSubsystemLoaders; }
 
-void ResetProgramRecords() {
-    ResetKeyState();
-    ResetProgramFile();
-    g_paths = StartupPaths{};
-    macro::ResetEngine();
-    screen::ResetDisplay();
-    screen::ResetMouseEvents();
-    ui::ResetMenuState();
-    commands::ResetInputRange();
-    sheet::ResetSettingsBlock();
-    sheet::ResetSettingsStrings();
-    sheet::ResetWorksheetState();
-    sheet::ResetValueStack();
-    calc::ResetRecalculation();
-    // Until the resource block is loaded only the built-in texts exist.
-    ui::SetMessageSource({});
-}
+const std::string& StartDirectory() { return commands::g_start_directory; }
 
 void StartProgram(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -167,7 +170,7 @@ void StartProgram(int argc, char** argv) {
 }
 
 void StartProgram(std::vector<std::string> arguments) {
-    ResetProgramRecords();
+    ResetAll();
     g_paths.application_name = ApplicationName();
     g_paths.mode = ApplicationMode();
 
@@ -193,11 +196,23 @@ void InitialiseApplication() {
     ProgramFile& f = g_program_file;
     if (!ReopenProgramFile()) ReportFatal(kMessageCantOpen, f.path);
     const files::ApplicationSource source = ApplicationSourceOf();
-    if (ui::LoadResources(source) == ui::ResourceStatus::kOutOfMemory) {  // 9
-        screen::ShowMessage(ui::Message(kMessageOutOfMemory));
-        EndProgram();
+    switch (g_loaders.resources(source)) {                         // 9
+        case ui::ResourceStatus::kOk:
+            break;
+        case ui::ResourceStatus::kOutOfMemory:
+            core::ShowMessage(kMessageOutOfMemory);
+            EndProgram();
+        case ui::ResourceStatus::kNotBuilt:
+            core::ReportNotBuilt("LoadResources");
     }
-    if (files::LoadApplicationSections(source) != files::LoadStatus::kOk) EndProgram();  // 10
+    switch (g_loaders.sections(source)) {                          // 10
+        case files::LoadStatus::kOk:
+            break;
+        case files::LoadStatus::kFailed:
+            EndProgram();
+        case files::LoadStatus::kNotBuilt:
+            core::ReportNotBuilt("LoadApplicationSections");
+    }
 
     CloseProgramFile();                                            // 11
     if (sheet::g_settings.application_saving == 0 && !ReopenProgramFile())
@@ -232,29 +247,10 @@ void Restart() {
 }
 
 void RestoreStartDirectory() {
-    const std::string& start = g_paths.start_directory;
+    const std::string& start = commands::g_start_directory;
     if (start.size() < 2) return;
     (void)pc::DosChangeDirectory(start);
     (void)pc::DosSetCurrentDrive(start[0] - 'A');
-}
-
-void ReportFatal(int message, std::string_view name) {
-    std::string text = ui::Message(message);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
-    EndProgram();
-}
-
-void ReportInternalError(std::string_view module, int line) {
-    std::string text = ui::Message(kMessageUnexpected);
-    if (text.empty()) text = "Unexpected error";  // before the message table is loaded
-    text += ": ";
-    text += module;
-    text += ", line ";
-    text += std::to_string(line);
-    screen::ShowMessage(text);
-    EndProgram();
 }
 
 }  // namespace startup

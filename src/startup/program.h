@@ -18,17 +18,18 @@
 // Steps 9 to 21 are InitialiseApplication, which a restart runs again.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files/app_file.h"
+#include "ui/resources.h"
 
 namespace startup {
 
 constexpr char kModuleName[] = "STARTUP";
 
 struct StartupPaths {
-    std::string start_directory;   // drive and directory at start ("C:\WORK", a root "C:\")
     std::string data_file;         // the user's data file
     std::string application_name;  // from the application record
     int mode;                      // 0 standalone, otherwise the generic form
@@ -36,12 +37,21 @@ struct StartupPaths {
 };
 extern StartupPaths g_paths;
 
-// The start directory (empty before step 7).
-const std::string& StartDirectory();
+// The loaders of steps 9, 10 and 17 (the resource block, the application sections, the data
+// file): the subsystems' own calls. Until those are built they answer "not built", and
+// start-up says so and ends there. Tests that need a program past start-up put stand-ins
+// here; ResetAll leaves the record alone, ResetLoaders puts the subsystems' calls back.
+struct ApplicationLoaders {
+    ui::ResourceStatus (*resources)(const files::ApplicationSource& source);
+    files::LoadStatus (*sections)(const files::ApplicationSource& source);
+    int (*data_file)(std::string_view name, int mode, std::string_view range_name);  // DataFileResult
+};
+extern ApplicationLoaders g_loaders;
+void ResetLoaders();
 
-// The records of every subsystem the program relies on, as a freshly loaded program has
-// them: StartProgram begins with it, and tests use it for a fresh key pipeline.
-void ResetProgramRecords();
+// The start directory (empty before step 7), kept by the file utilities
+// (commands::g_start_directory) that search it first.
+const std::string& StartDirectory();
 
 // The entry: runs the start-up sequence, then the command loop for ever. `arguments`
 // are the command-line arguments after the program's name.
@@ -57,12 +67,5 @@ void Restart();
 
 // The exit handler registered at step 14: back to the start drive and directory.
 void RestoreStartDirectory();
-
-// Shows message n, ": " and the name, waits for acknowledgement, ends the program.
-[[noreturn]] void ReportFatal(int message, std::string_view name);
-
-// Shows "Unexpected error: MODULE, line N", waits for acknowledgement, ends the program.
-[[noreturn]] void ReportInternalError(std::string_view module,
-                                      int line = static_cast<int>(std::source_location::current().line()));
 
 }  // namespace startup

@@ -5,12 +5,18 @@
 #include <string>
 
 #include "commands/file_utils.h"
-#include "screen/message.h"
-#include "startup/exit.h"
-#include "startup/message_numbers.h"
-#include "ui/messages.h"
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::kMessageCantOpen;
+using core::kMessageFileNotFound;
+using core::kMessageImproperVersion;
+using core::kMessageNotValid;
+using core::kMessageSeekError;
 
 ProgramFile g_program_file;
 
@@ -25,26 +31,15 @@ uint32_t Word32(const uint8_t* p) {
 }
 
 // "message: name"
-void Report(int message, std::string_view name) {
-    std::string text = ui::Message(message);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
-}
+void Report(int message, std::string_view name) { core::ShowNamed(core::Message(message) + ": ", name); }
 
 // "Found Improper Version of " runs straight into the name.
-void ReportImproperVersion(std::string_view name) {
-    std::string text = ui::Message(kMessageImproperVersion);
-    text += name;
-    screen::ShowMessage(text);
-}
+void ReportImproperVersion(std::string_view name) { core::ShowNamed(core::Message(kMessageImproperVersion), name); }
 
 // The standard error text of a failed read (or of a short one).
 void ReportReadFailure(pc::DosError error, std::string_view name) {
     std::string text = error == pc::DosError::None ? commands::kShortReadText : commands::DosErrorText(error);
-    text += ": ";
-    text += name;
-    screen::ShowMessage(text);
+    core::ShowNamed(text + ": ", name);
 }
 
 // Reads exactly `count` bytes; reports and fails otherwise.
@@ -71,7 +66,7 @@ void Close(pc::DosHandle& h) {
     if (with_name)
         Report(kMessageNotValid, g_program_file.path);
     else
-        screen::ShowMessage(ui::Message(kMessageNotValid));
+        core::ShowMessage(kMessageNotValid);
     EndProgram();
 }
 

@@ -4,6 +4,7 @@
 
 #include "calc/evaluator.h"
 #include "commands/worksheet_commands.h"
+#include "core/program_end.h"
 #include "dialog/help.h"
 #include "dialog/prompt.h"
 #include "macro/engine.h"
@@ -15,19 +16,41 @@
 #include "sheet/cell_store.h"
 #include "sheet/range_names.h"
 #include "sheet/settings_block.h"
-#include "startup/exit.h"
 #include "startup/movement.h"
 #include "ui/menu.h"
 
 namespace startup {
+
+using core::EndProgram;
+using core::FilterKey;
+using core::FilterVerdict;
+using core::FlushTypeAhead;
+using core::FunctionKeyEntry;
+using core::FunctionKeyNumber;
+using core::KeyCode;
+using core::PushKey;
+using core::SetRepeat;
+using core::TakeTypedKey;
+using core::TypeAheadEmpty;
+using core::TypeAheadFull;
+using core::g_key_event;
+using core::g_keys;
+using core::kBreakBeingHandled;
+using core::kBreakFromHook;
+using core::kBreakTyped;
+using core::kFunctionKeyNormal;
+using core::kModeEdit;
+using core::kModeMenu;
+using core::kModePoint;
+using core::kModeReady;
+using core::kWaitAnswer;
+using core::kWaitFunctionKeysOff;
+using core::kWaitTyping;
+namespace key = core::key;
+
 namespace {
 
 constexpr uint16_t kBiosBreakWord = 0xFFFF;
-
-// --- Hooks ------------------------------------------------------------------------------
-
-// The key hook: an extension point that sees every key request. This program has none.
-void KeyHook() {}
 
 // --- Mouse --------------------------------------------------------------------------------
 
@@ -38,7 +61,7 @@ constexpr int kRingPanelLines = 3;
 
 // The key a mouse event stands for, or 0 when it queues nothing.
 KeyCode MouseKey() {
-    const screen::MouseRecord& m = screen::g_mouse.current;
+    const screen::MouseRecord& m = screen::g_mouse_events.current;
     if (m.button == screen::MouseButtonPressed::kRight) {
         if (g_keys.esc_disabled) {
             screen::Bell();
@@ -146,13 +169,10 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
         if (InputWaiting()) PollInput();
 
         g_key_event.key = key::kNone;
-        KeyHook();
-        bool repeated = false;
         if (g_keys.repeat_count > 0) {
             g_key_event.key = g_keys.repeat_key;
             --g_keys.repeat_count;
             g_keys.from_keyboard = false;
-            repeated = true;
         } else if (g_keys.break_flag != 0) {
             if (HandleBreak() == 1) continue;
             g_keys.from_keyboard = true;
@@ -192,9 +212,9 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
             g_key_event.key = k;
         }
 
+        // Typed keys met the function-key table in ReadUserKey; for macro and repeated keys it
+        // lets every key through.
         const KeyCode k = g_key_event.key;
-        if (g_keys.from_keyboard && !repeated && ApplyFunctionKeys(k, true) == FunctionKeyResult::kConsumed)
-            continue;
         if (k == key::kIns && !g_keys.raw_key_read) {
             g_key_event.overwrite = g_key_event.overwrite ? 0 : 1;
             screen::RedrawStatusLine();
@@ -335,6 +355,8 @@ FunctionKeyResult ApplyFunctionKeys(KeyCode k, bool typed) {
     macro::StartNamedMacro(entry.macro, macro::g_engine.level + 1);
     return FunctionKeyResult::kConsumed;
 }
+
+bool BreakAllowed() { return g_keys.break_permission && sheet::g_settings.break_off == 0; }
 
 int HandleBreak() {
     if (g_keys.break_flag == kBreakBeingHandled) return 0;

@@ -9,11 +9,11 @@
 //            Ins, F1 ─► the caller
 //
 // When nothing is waiting anywhere, ReadKey blocks in the front end's wait; when no input
-// will ever come again the program ends through EndProgram.
+// will ever come again the program ends through core::EndProgram.
 #pragma once
 
-#include "startup/key_codes.h"
-#include "startup/key_state.h"
+#include "core/key_codes.h"
+#include "core/key_state.h"
 
 namespace startup {
 
@@ -22,19 +22,22 @@ namespace startup {
 void HookCtrlBreak();
 void UnhookCtrlBreak();
 
-// The next BIOS key or mouse event as a KeyCode; 0 when nothing is waiting or the key is
+// The next BIOS key or mouse event as a core::KeyCode; 0 when nothing is waiting or the key is
 // unusable (the bell has sounded then).
-KeyCode TranslateBiosKey();
+core::KeyCode TranslateBiosKey();
 
 // Takes one keyboard or mouse event, translates it and appends it to the type-ahead
 // buffer. A full buffer leaves the key in the BIOS buffer.
 void PollInput();
 
 // The next typed key after the SETKEY table and the key filter list, or 0.
-KeyCode NextTypedKey();
+core::KeyCode NextTypedKey();
 
-// 1 with a typed key in g_key_event.key, 0 when nothing usable was there.
+// 1 with a typed key in core::g_key_event.key, 0 when nothing usable was there.
 int ReadUserKey();
+
+// Ctrl+Break counts only while the application permits it and BREAKOFF is not in force.
+bool BreakAllowed();
 
 // A set break flag at a key request: 1 when the break was ignored, else 0.
 int HandleBreak();
@@ -42,10 +45,10 @@ int HandleBreak();
 // What the function-key table makes of a key: it passes, or it was consumed (refused
 // with the bell, or its macro was started).
 enum class FunctionKeyResult : uint8_t { kPass, kConsumed };
-FunctionKeyResult ApplyFunctionKeys(KeyCode k, bool typed);
+FunctionKeyResult ApplyFunctionKeys(core::KeyCode k, bool typed);
 
-// Waits for and returns the next key (also left in g_key_event.key).
-KeyCode ReadKey();
+// Waits for and returns the next key (also left in core::g_key_event.key).
+core::KeyCode ReadKey();
 
 // As ReadKey, but when no input will ever come it returns false (the key is 0) instead of
 // ending the program: for waits that must let their caller finish, such as the message

@@ -1,8 +1,8 @@
 #include "vm/init.h"
 
-#include <cctype>
 #include <string>
 
+#include "core/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/dos_path.h"
 #include "pc/machine.h"
@@ -10,17 +10,12 @@
 
 namespace vm {
 
-StartupSettings g_settings;
+StartupSettings g_startup_settings;
 
 namespace {
 
 // Names run BSC1 ... BSC99999: the prefix and five digits fill a DOS name.
 constexpr int kLastSwapNumber = 99999;
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsDirectory(std::string_view path) {
     uint8_t attributes = 0;
@@ -53,7 +48,7 @@ std::string Join(std::string_view folder, std::string_view name) {
 }  // namespace
 
 void ResetStartupSettings() {
-    g_settings = StartupSettings{};
+    g_startup_settings = StartupSettings{};
 }
 
 std::string UniqueSwapName(std::string_view folder) {
@@ -69,28 +64,27 @@ std::string UniqueSwapName(std::string_view folder) {
 
 void ReadEnvironment() {
     ResetStartupSettings();
-    g_settings.ems_disabled = pc::GetEnvironment("NOEMS").has_value();
+    g_startup_settings.ems_disabled = pc::GetEnvironment("NOEMS").has_value();
 
     const auto vmpath = pc::GetEnvironment("VMPATH");
-    g_settings.swap_directory =
-        vmpath && !vmpath->empty() ? UpperCase(*vmpath) : CurrentDirectory();
+    g_startup_settings.swap_directory =
+        vmpath && !vmpath->empty() ? core::AsciiUpperCase(*vmpath) : CurrentDirectory();
 
     // TMP wins when it names a directory; a swap directory that does not exist falls back
     // to the current directory, so that a mistyped VMPATH still leaves a usable swap file.
     std::string folder;
     if (const auto tmp = pc::GetEnvironment("TMP"); tmp && IsDirectory(*tmp))
         folder = *tmp;
-    else if (IsDirectory(g_settings.swap_directory))
-        folder = g_settings.swap_directory;
+    else if (IsDirectory(g_startup_settings.swap_directory))
+        folder = g_startup_settings.swap_directory;
     else
         folder = CurrentDirectory();
 
     std::string full;
-    if (pc::DosFullPath(folder, full) == pc::DosError::None) g_settings.swap_folder = full;
-    g_settings.swap_file = UniqueSwapName(g_settings.swap_folder);
-    if (!g_settings.swap_file.empty())
-        g_settings.swap_drive =
-            std::toupper(static_cast<unsigned char>(g_settings.swap_file[0])) - 'A';
+    if (pc::DosFullPath(folder, full) == pc::DosError::None) g_startup_settings.swap_folder = full;
+    g_startup_settings.swap_file = UniqueSwapName(g_startup_settings.swap_folder);
+    if (!g_startup_settings.swap_file.empty())
+        g_startup_settings.swap_drive = core::AsciiUpper(g_startup_settings.swap_file[0]) - 'A';
 }
 
 }  // namespace vm

@@ -19,7 +19,7 @@ struct StartupSettings {
     int swap_drive = -1;         // drive of swap_file, 0 = A: (-1: no name could be made)
 };
 
-extern StartupSettings g_settings;
+extern StartupSettings g_startup_settings;
 
 // Back to "nothing read": EMS allowed, no swap file name.
 void ResetStartupSettings();

@@ -54,14 +54,22 @@
 #include <numeric>
 #include <vector>
 
+#include "core/messages.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "pc/dos_file.h"
 #include "pc/ems.h"
-#include "screen/message.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
 #include "vm/init.h"
 
 namespace vm {
+
+// The store's errors are shown as message 349 + n; the four below are built-in texts, so
+// that they can be shown with no message table (and no memory) left.
+constexpr int ErrorMessage(int n) { return core::kMessageStoreErrorBase + n; }
+static_assert(ErrorMessage(kVmBuffersLocked) == core::kMessageVmBuffersLocked);
+static_assert(ErrorMessage(kEmsBuffersLocked) == core::kMessageEmsBuffersLocked);
+static_assert(ErrorMessage(kEmmError) == core::kMessageEmmError);
+static_assert(ErrorMessage(kOutOfMemory) == core::kMessageOutOfMemory);
 
 PageTable g_pages;
 
@@ -146,12 +154,12 @@ ErrorPath g_error;
     g_error.number = n;
     if (n == kOutOfMemory) {
         if (g_error.hooks.release_code_page != nullptr) g_error.hooks.release_code_page();
-        screen::ShowMessage(ui::Message(kOutOfMemoryNotice));
+        core::ShowMessage(core::kMessageOutOfMemorySave);
         g_error.number = 0;
     } else {
-        screen::ShowMessage(ui::Message(kErrorMessageBase + n));
+        core::ShowMessage(ErrorMessage(n));
     }
-    startup::EndProgram();
+    core::EndProgram();
 }
 
 // ---- Page table helpers ----------------------------------------------------------------
@@ -324,8 +332,8 @@ void ConvertToSwapBuffer(int page) {
 // taken since (another program sharing the folder): then the next free name is used, and
 // the other file is left alone.
 bool CreateFileUniquely() {
-    std::string name = g_settings.swap_file;
-    if (name.empty()) name = UniqueSwapName(g_settings.swap_folder);
+    std::string name = g_startup_settings.swap_file;
+    if (name.empty()) name = UniqueSwapName(g_startup_settings.swap_folder);
     for (int attempt = 0; attempt < 100 && !name.empty(); ++attempt) {
         const pc::DosError e = pc::DosCreateNew(name, 0, g_store.swap_handle);
         if (e == pc::DosError::None) {
@@ -334,7 +342,7 @@ bool CreateFileUniquely() {
             return true;
         }
         if (e != pc::DosError::FileExists) return false;
-        name = UniqueSwapName(g_settings.swap_folder);
+        name = UniqueSwapName(g_startup_settings.swap_folder);
     }
     return false;
 }
@@ -461,11 +469,15 @@ void ResetPageTable() {
 
 // ---- Start and end ---------------------------------------------------------------------
 
-void Init() {
+void ResetStore() {
     g_store = Store{};
     g_error.number = 0;
     ResetPageTable();
-    if (g_settings.ems_disabled) return;
+}
+
+void Init() {
+    ResetStore();
+    if (g_startup_settings.ems_disabled) return;
     if (std::memcmp(pc::EmsDeviceHeader() + kEmsDeviceNameOffset, kEmsDeviceName,
                     sizeof kEmsDeviceName) != 0)
         return;
@@ -571,9 +583,9 @@ void StoreError(int n) {
     if (n != kInvalidCoordinate) EndWithError(n);
     g_error.number = n;
     if (g_error.hooks.append_message != nullptr)
-        g_error.hooks.append_message(kErrorMessageBase + n);
+        g_error.hooks.append_message(ErrorMessage(n));
     else
-        screen::ShowMessage(ui::Message(kErrorMessageBase + n));
+        core::ShowMessage(ErrorMessage(n));
 }
 
 void SetErrorHooks(const ErrorHooks& hooks) {

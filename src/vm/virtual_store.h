@@ -45,6 +45,11 @@ extern PageTable g_pages;
 // (vm/init.h).
 void ReadEnvironment();
 
+// Forgets every page and counter without asking the machine anything (no EMS detected):
+// the store of a program that has not started. Storage still held is not given back
+// (ReleaseAll does that): the machine's reset takes it.
+void ResetStore();
+
 // Detects EMS and resets all counters. Called once, after ReadEnvironment (without it the
 // store has no swap file name and the disk counts as failed). Tests call it as the reset,
 // after ReleaseAll.
@@ -85,8 +90,9 @@ void StoreError(int n);
 
 // ---- Error numbers and the cell store's part in the error path ---------------------------
 
-// Error numbers of the store's error path; message 349 + n names each one. The store
-// raises 1 to 6 and 21; the cell store and the parser raise the others through it.
+// Error numbers of the store's error path; message 349 + n (core::kMessageStoreErrorBase)
+// names each one. The store raises 1 to 6 and 21; the cell store and the parser raise the
+// others through it.
 enum StoreErrorNumber : int {
     kNoError = 0,
     kVmBuffersLocked = 1,         // "All VM buffers are locked"
@@ -100,8 +106,6 @@ enum StoreErrorNumber : int {
     kDgroupMemoryFull = 14,       // "DGROUP memory full"
     kNotEnoughBuffers = 21,       // fewer than 4 swap buffers could be formed
 };
-constexpr int kErrorMessageBase = 349;
-constexpr int kOutOfMemoryNotice = 261;  // "Out of memory. Press [Enter] and save your data"
 
 // What the cell store does for the two errors that involve its own state.
 struct ErrorHooks {

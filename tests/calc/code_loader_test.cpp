@@ -143,6 +143,18 @@ TEST_F(LoaderTest, SingleReferenceFormula) {
     EXPECT_EQ(back, stored);
 }
 
+// Code after an END is never run, but it was loaded, and saving must write it back as it
+// came (the fuzzer's input, byte for byte: INT 1, END, INT 2).
+TEST_F(LoaderTest, CodeAfterEndReadsBackAsStored) {
+    PutNumber(5, 1, 0);
+    const Bytes stored = {0x01, 0x01, 0x04, 0x01, 0x00, 0x0a, 0x00, 0x05, 0x00,
+                          0x01, 0x00, 0xfc, 0x01, 0x05, 0x00, 0x02, 0x00};
+    ASSERT_EQ(LoadStoredCode(5 + kCodeBase, 1, stored), LoadStatus::kOk);
+    Bytes back;
+    ASSERT_TRUE(ReadStoredCode(5 + kCodeBase, 1, back));
+    EXPECT_EQ(back, stored);
+}
+
 TEST_F(LoaderTest, RecordsMovingUnlinksAndLinkingFindsTheNewPlaces) {
     PutNumber(1, 1, 1);
     PutNumber(4, 1, 4);

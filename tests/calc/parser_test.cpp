@@ -12,6 +12,7 @@
 #include "calc/app_functions.h"
 #include "calc/opcodes.h"
 #include "code_builder.h"
+#include "core/program_end.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "sheet/international.h"
@@ -19,7 +20,6 @@
 #include "sheet/settings_block.h"
 #include "sheet/store_fixture.h"
 #include "sheet/value_stack.h"
-#include "startup/exit.h"
 
 namespace calc {
 namespace {
@@ -388,8 +388,8 @@ TEST_F(ParserTest, CompileTakesTheTextFromTheValueStack) {
 
 TEST_F(ParserTest, StackLevelOutsideItsBoundsEndsTheProgram) {
     ASSERT_EQ(sheet::StackDepth(), 0);
-    startup::ResetExitHandlers();  // keep the store for the fixture's checks
-    EXPECT_THROW(Compile(), startup::ProgramEnd);
+    core::ResetExitHandlers();  // keep the store for the fixture's checks
+    EXPECT_THROW(Compile(), core::ProgramEnd);
     std::string line;
     for (int c = 0; c < 80; ++c) line += static_cast<char>(pc::ScreenCell(0, c) & 0xFF);
     EXPECT_EQ(line.substr(0, 59), "Unexpected error: VPARSE: stack_level > 0 && stack_level <=");

@@ -103,11 +103,10 @@ TEST_F(FileUtilsTest, NameParts) {
     EXPECT_EQ(commands::JoinPath("C:\\", "X"), "C:\\X");
     EXPECT_EQ(commands::JoinPath("C:\\A", "X"), "C:\\A\\X");
     EXPECT_EQ(commands::JoinPath("D:", "X"), "D:X");
-    EXPECT_EQ(commands::UpperCase("abc\x82z"), "ABC\x82Z");
 }
 
 TEST_F(FileUtilsTest, SearchLooksInTheStartDirectoryThenAsGivenThenAlongPath) {
-    startup::g_paths.start_directory = "D:\\START";
+    commands::g_start_directory = "D:\\START";
     pc::SetEnvironment("PATH", "D:\\NOWHERE;;D:\\LIB");
     struct Case {
         std::vector<const char*> files;  // present on D:

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/program_end.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
-#include "startup/exit.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Text(int row, const std::string& s) {
 // bell, "q" ends the program; other keys are shown on row 22, mouse events on row 20,
 // Ctrl+Break on row 21 and the shift flags on row 23. The arguments are on row 24.
 void Echo(std::vector<std::string> args) {
-    startup::RegisterExitHandler([] { g_exit_handler_ran = true; });
+    core::RegisterExitHandler([] { g_exit_handler_ran = true; });
     std::string joined;
     for (const std::string& a : args) joined += (joined.empty() ? "" : " ") + a;
     Text(24, joined);
@@ -47,7 +47,7 @@ void Echo(std::vector<std::string> args) {
         std::snprintf(flags, sizeof flags, "flags %02X", pc::BiosShiftFlags());
         Text(23, flags);
         if (!pc::BiosKeyReady()) {
-            if (!pc::WaitForInput(-1)) startup::EndProgram();
+            if (!pc::WaitForInput(-1)) core::EndProgram();
             continue;
         }
         const pc::BiosKey k = pc::BiosReadKey();
@@ -56,7 +56,7 @@ void Echo(std::vector<std::string> args) {
         } else if (k.ascii == 27) {
             pc::Tone(1400, 85);
         } else if (k.ascii == 'q') {
-            startup::EndProgram();
+            core::EndProgram();
         } else if (k.ascii >= 32) {
             pc::ScreenCell(row, column++) = static_cast<uint16_t>(kTyped << 8 | k.ascii);
         } else {

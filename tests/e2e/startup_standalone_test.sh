@@ -47,13 +47,14 @@ mkdir "$work/bin"
 { cat "$work/budget"; block; } >"$work/bin/BUDGET.EXE"
 run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
 [ "$rc" = 0 ] || fail "BUDGET.EXE on PATH: exit status $rc"
-[ -z "$(row 1)" ] || fail "BUDGET.EXE on PATH shows no message: '$(row 1)'"
+# Accepted: start-up goes on to the resource loader, which is not built yet.
+[ "$(row 1)" = 'Not built: LoadResources' ] || fail "BUDGET.EXE on PATH: line 1 is '$(row 1)'"
 
 # The running file with the block appended.
 block >>"$work/budget"
 run "$work/budget" 'x'
 [ "$rc" = 0 ] || fail "appended block: exit status $rc"
-[ -z "$(row 1)" ] || fail "appended block shows no message: '$(row 1)'"
+[ "$(row 1)" = 'Not built: LoadResources' ] || fail "appended block: line 1 is '$(row 1)'"
 
 # The unpatched program keeps the generic form.
 run "$build/sheetrun" '~'

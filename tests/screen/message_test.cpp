@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "macro/engine.h"
+#include "core/key_state.h"
+#include "core/notices.h"
+#include "core/program_end.h"
 #include "pc/video.h"
-#include "screen/message.h"
 #include "screen/video.h"
 #include "sheet/settings_block.h"
-#include "startup/exit.h"
-#include "startup/key_state.h"
 #include "startup/read_key.h"
+#include "startup/reset_all.h"
 #include "support/harness.h"
 
 namespace {
@@ -22,10 +22,7 @@ constexpr uint16_t kGrey = 0x0700;
 // Shows "Disk full" with the settings the arguments name, then marks row 10 with "D" once
 // the display has returned.
 void ShowThenMark(std::vector<std::string> args) {
-    startup::ResetKeyState();
-    screen::ResetDisplay();
-    sheet::ResetSettingsBlock();
-    macro::ResetEngine();
+    startup::ResetAll();  // the message line and the key pipeline as core's ports
     startup::HookCtrlBreak();
     std::string text = "Disk full";
     for (const std::string& a : args) {
@@ -34,14 +31,14 @@ void ShowThenMark(std::vector<std::string> args) {
         if (a == "suspended") screen::g_display.suspended = true;
         if (a == "set-up") screen::g_display.set_up = true;
         if (a == "bell-off") sheet::g_settings.bell_off = 1;
-        if (a == "enter-typed") startup::PushKey(startup::key::kEnter);
+        if (a == "enter-typed") core::PushKey(core::key::kEnter);
         if (a == "long") text = std::string(100, 'L');
     }
     pc::ScreenCell(5, 0) = kGrey | 'o';
-    screen::ShowMessage(text);
+    core::ShowText(text);
     pc::ScreenCell(10, 0) = kGrey | 'D';
     startup::ReadKey();
-    startup::EndProgram();
+    core::EndProgram();
 }
 
 class MessageTest : public ::testing::Test {

@@ -28,14 +28,14 @@ protected:
 TEST_F(MouseEventsTest, StartingPutsThePointerAtTheTopLeft) {
     pc::MouseSetPosition(200, 100);
     screen::StartMouse();
-    ASSERT_TRUE(screen::g_mouse.present);
+    ASSERT_TRUE(screen::g_mouse_events.present);
     EXPECT_EQ(pc::MouseGetState().x, 0);
     EXPECT_EQ(pc::MouseGetState().y, 0);
 }
 
 TEST_F(MouseEventsTest, AFullRingDropsTheEventWithABeep) {
     screen::StartMouse();
-    ASSERT_TRUE(screen::g_mouse.present);
+    ASSERT_TRUE(screen::g_mouse_events.present);
     int kept = 0;
     for (int column = 0; column < screen::kMouseEventSlots + 2; ++column) {
         Click(column);
@@ -46,7 +46,7 @@ TEST_F(MouseEventsTest, AFullRingDropsTheEventWithABeep) {
     // The presses that found room come out in order; the dropped ones are gone.
     for (int column = 0; column < kept; ++column) {
         ASSERT_TRUE(screen::TakeMouseEvent());
-        EXPECT_EQ(screen::g_mouse.current.column, column);
+        EXPECT_EQ(screen::g_mouse_events.current.column, column);
     }
     EXPECT_FALSE(screen::TakeMouseEvent());
 }

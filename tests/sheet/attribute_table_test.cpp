@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/program_end.h"
 #include "pc/video.h"
 #include "sheet/cell_store.h"
 #include "store_fixture.h"
@@ -64,7 +65,7 @@ TEST_F(StoreTest, AFullTableAfterCompactionIsAnOverflow) {
     EnsureCells({2, 1, 2, 1}, CellFlags::kNumber);
     ASSERT_TRUE(Find(2, 1));
     ASSERT_EQ(CheckCellStore(), "");
-    EXPECT_THROW((void)SetAttributes(Distinct(999)), startup::ProgramEnd);
+    EXPECT_THROW((void)SetAttributes(Distinct(999)), core::ProgramEnd);
     EXPECT_EQ(vm::LastStoreError(), vm::kAttributeTableOverflow);
     std::string line;
     for (int c = 0; c < 24; ++c) line += static_cast<char>(pc::ScreenCell(0, c) & 0xFF);

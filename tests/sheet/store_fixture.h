@@ -8,14 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "startup/fresh_worksheet.h"
+#include "core/program_end.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
-#include "ui/messages.h"
+#include "startup/fresh_worksheet.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 
@@ -39,7 +38,7 @@ class StoreTest : public ::testing::Test {
     void TearDown() override {
         EXPECT_EQ(CheckCellStore(), "");
         SetBeforeRecordsMove(nullptr);
-        startup::ResetExitHandlers();
+        core::ResetExitHandlers();
     }
 
     static CellRange Cell(int column, int row) {

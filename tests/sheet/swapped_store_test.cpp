@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/program_end.h"
 #include "pc/machine.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
+#include "startup/reset_all.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 
@@ -29,16 +30,13 @@ class SwappedStoreTest : public ::testing::Test {
         pc::SetEnvironment("NOEMS", "1");
         pc::SetEnvironment("VMPATH", std::nullopt);
         pc::SetEnvironment("TMP", std::nullopt);
-        vm::ResetStartupSettings();
+        startup::ResetAll();
         vm::ReadEnvironment();
-        startup::ResetExitHandlers();
-        ResetWorksheetState();
-        ResetValueStack();
         InitCellStore();
     }
     void TearDown() override {
         vm::ReleaseAll();
-        startup::ResetExitHandlers();
+        core::ResetExitHandlers();
         std::filesystem::remove_all(folder_);
     }
     std::filesystem::path folder_;

@@ -135,11 +135,11 @@ TEST_F(StoreTest, CodeAreaTextsLieContiguous) {
     ASSERT_TRUE(Find(kCodeColumnBase + 3, 7));
     ASSERT_EQ(StoreCode(code), StoreStatus::kOk);
     const CellRecord rec = *g_cursor.record;
-    EXPECT_EQ(rec.chain_page, g_store.code_page);
+    EXPECT_EQ(rec.chain_page, g_cell_store.code_page);
     EXPECT_EQ(rec.chain_offset, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(vm::PageForReading(rec.chain_page)), 100),
               code);
-    EXPECT_EQ(g_store.code_fill, 100);
+    EXPECT_EQ(g_cell_store.code_fill, 100);
     EXPECT_EQ(TextAt(kCodeColumnBase + 3, 7), code);
 
     // A shorter code is rewritten in place; a longer one takes fresh space.
@@ -148,7 +148,7 @@ TEST_F(StoreTest, CodeAreaTextsLieContiguous) {
     EXPECT_EQ(g_cursor.record->chain_offset, 0);
     ASSERT_EQ(StoreCode(Pattern(61, 'k')), StoreStatus::kOk);
     EXPECT_EQ(g_cursor.record->chain_offset, 100);
-    EXPECT_EQ(g_store.code_fill, 161);
+    EXPECT_EQ(g_cell_store.code_fill, 161);
     EXPECT_EQ(TextAt(kCodeColumnBase + 3, 7), Pattern(61, 'k'));
 }
 
@@ -179,7 +179,7 @@ TEST_F(StoreTest, CodeAreaLabelsKeepTheirTextContiguous) {
     PutLabel(5, 5, Pattern(30), LabelBits::kCodeArea);
     EXPECT_EQ(FreeTextSlots(), free);
     ASSERT_TRUE(Find(5, 5));
-    EXPECT_EQ(g_cursor.record->chain_page, g_store.code_page);
+    EXPECT_EQ(g_cursor.record->chain_page, g_cell_store.code_page);
     EXPECT_EQ(TextAt(5, 5), Pattern(30));
 }
 

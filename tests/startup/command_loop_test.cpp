@@ -1,10 +1,11 @@
 // The command loop in READY: what each key does, the overwrite flag, the value stack check,
 // Ctrl+Break, the menu key and type-ahead, on a program that has reached the loop.
-#include "macro/engine.h"
 #include "commands/worksheet_commands.h"
+#include "core/key_state.h"
+#include "core/messages.h"
+#include "macro/engine.h"
 #include "sheet/settings_block.h"
 #include "sheet/value_stack.h"
-#include "startup/key_state.h"
 #include "startup_fixture.h"
 #include "ui/messages.h"
 
@@ -50,13 +51,13 @@ TEST_F(CommandLoopTest, KeysWithoutAHandlerSoundTheBell) {
 
 TEST_F(CommandLoopTest, NonCharacterKeysClearTheOverwriteFlag) {
     h_.Keys("{INS}");
-    EXPECT_EQ(startup::g_key_event.overwrite, 1);
+    EXPECT_EQ(core::g_key_event.overwrite, 1);
     h_.Keys("a");
-    EXPECT_EQ(startup::g_key_event.overwrite, 1) << "a character starts an entry that overwrites";
+    EXPECT_EQ(core::g_key_event.overwrite, 1) << "a character starts an entry that overwrites";
     h_.Keys("{DOWN}");
-    EXPECT_EQ(startup::g_key_event.overwrite, 0);
+    EXPECT_EQ(core::g_key_event.overwrite, 0);
     h_.Keys("{INS}/");
-    EXPECT_EQ(startup::g_key_event.overwrite, 0) << "the menu key clears it too";
+    EXPECT_EQ(core::g_key_event.overwrite, 0) << "the menu key clears it too";
 }
 
 TEST_F(CommandLoopTest, ALeftOverValueStackLevelIsReportedAndReset) {
@@ -67,28 +68,28 @@ TEST_F(CommandLoopTest, ALeftOverValueStackLevelIsReportedAndReset) {
     h_.Keys("~");
     EXPECT_EQ(sheet::StackDepth(), 0);
     EXPECT_FALSE(h_.Ended());
-    ui::SetMessageSource({});
+    core::SetMessageSource({});
 }
 
 TEST_F(CommandLoopTest, CtrlBreakWithBreakOffRings) {
     sheet::g_settings.break_off = -1;
     h_.Keys("{CTRL-BREAK}");
     EXPECT_EQ(h_.BellCount(), 1);
-    EXPECT_EQ(startup::g_keys.break_flag, 0);
+    EXPECT_EQ(core::g_keys.break_flag, 0);
 }
 
 TEST_F(CommandLoopTest, MenuKeyRefusedWhileDisabledOrInAnInputRange) {
-    startup::g_keys.menu_key_disabled = true;
+    core::g_keys.menu_key_disabled = true;
     h_.Keys("/");
     EXPECT_EQ(h_.BellCount(), 1);
-    startup::g_keys.menu_key_disabled = false;
+    core::g_keys.menu_key_disabled = false;
     commands::g_input_range = {1, 1, 3, 3};
     h_.Keys("/");
     EXPECT_EQ(h_.BellCount(), 2);
     commands::ResetInputRange();
     h_.Keys("/");
     EXPECT_EQ(h_.BellCount(), 2);
-    EXPECT_EQ(startup::g_keys.mode, startup::kModeReady) << "the mode comes back after the menu";
+    EXPECT_EQ(core::g_keys.mode, core::kModeReady) << "the mode comes back after the menu";
 }
 
 TEST_F(CommandLoopTest, TypeAheadLosesNoKey) {

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "commands/worksheet_commands.h"
+#include "core/key_state.h"
+#include "core/program_end.h"
 #include "macro/engine.h"
 #include "pc/front_end_keys.h"
 #include "pc/keyboard.h"
@@ -20,18 +22,17 @@
 #include "sheet/settings_block.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
-#include "startup/exit.h"
-#include "startup/key_state.h"
 #include "startup/program.h"
 #include "startup/read_key.h"
+#include "startup/reset_all.h"
 #include "ui/menu.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 
 namespace startup_test {
 
-using startup::KeyCode;
-namespace key = startup::key;
+using core::KeyCode;
+namespace key = core::key;
 
 class KeyFixture : public ::testing::Test {
 protected:
@@ -39,17 +40,15 @@ protected:
         pc::MachineConfig config;
         config.display = pc::Display::Headless;
         pc::ResetMachine(config);
-        startup::ResetExitHandlers();
-        startup::ResetProgramRecords();
-        vm::ResetStartupSettings();
-        vm::g_settings.ems_disabled = true;
+        startup::ResetAll();
+        vm::g_startup_settings.ems_disabled = true;
         sheet::InitCellStore();
         macro_keys().clear();
     }
     void TearDown() override {
         macro::ResetEngine();
         vm::ReleaseAll();
-        startup::ResetExitHandlers();
+        core::ResetExitHandlers();
     }
 
     static int Bells() { return pc::ToneCount(screen::kBellFrequency, screen::kBellMilliseconds); }
@@ -63,7 +62,7 @@ protected:
     // The next key ReadKey delivers, or nothing when the input ran out first.
     static std::optional<KeyCode> Read() {
         if (!startup::ReadKeyUnlessInputEnded()) return std::nullopt;
-        return startup::g_key_event.key;
+        return core::g_key_event.key;
     }
     // Every key delivered until the input runs out.
     static std::vector<KeyCode> ReadAll() {

@@ -9,8 +9,8 @@
 namespace startup_test {
 namespace {
 
-using startup::g_key_event;
-using startup::g_keys;
+using core::g_key_event;
+using core::g_keys;
 
 using KeyPipelineTest = KeyFixture;
 
@@ -35,14 +35,14 @@ TEST_F(KeyPipelineTest, BiosKeysTranslateToKeyCodes) {
         {"Tab", {9, 0x0F}, key::kTab, 0, 0},
         {"Backspace", {8, 0x0E}, key::kBackspace, 0, 0},
         {"Esc", {27, 0x01}, key::kEsc, 0, 0},
-        {"Ctrl+C sets the break flag", {3, 0x2E}, key::kBreak, 0, startup::kBreakTyped},
+        {"Ctrl+C sets the break flag", {3, 0x2E}, key::kBreak, 0, core::kBreakTyped},
         {"another control character rings", {1, 0x1E}, key::kNone, 1, 0},
         {"scan code 0 rings", {0x00, 0x00}, key::kNone, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::ResetSpeaker();
-        g_keys.break_flag = startup::kBreakFromHook;
+        g_keys.break_flag = core::kBreakFromHook;
         Type(c.bios);
         EXPECT_EQ(startup::TranslateBiosKey(), c.code);
         EXPECT_EQ(Bells(), c.bells);
@@ -70,11 +70,11 @@ TEST_F(KeyPipelineTest, EscWhileDisabledRingsAndGivesNoKey) {
 TEST_F(KeyPipelineTest, TheFiftiethKeyWaitsInTheBiosBuffer) {
     for (int i = 0; i < 50; ++i) Type({static_cast<uint8_t>('0' + i), 0});
     for (int i = 0; i < 50; ++i) startup::PollInput();
-    EXPECT_EQ(startup::TypeAheadCount(), 49);
+    EXPECT_EQ(core::TypeAheadCount(), 49);
     EXPECT_TRUE(pc::BiosKeyReady()) << "the 50th key stays in the BIOS buffer";
     EXPECT_EQ(startup::NextTypedKey(), '0');
     startup::PollInput();
-    EXPECT_EQ(startup::TypeAheadCount(), 49);
+    EXPECT_EQ(core::TypeAheadCount(), 49);
     EXPECT_FALSE(pc::BiosKeyReady());
     std::vector<KeyCode> expected;
     for (int i = 1; i < 50; ++i) expected.push_back(static_cast<KeyCode>('0' + i));
@@ -82,12 +82,12 @@ TEST_F(KeyPipelineTest, TheFiftiethKeyWaitsInTheBiosBuffer) {
 }
 
 TEST_F(KeyPipelineTest, FlushingEmptiesTheRingAtAnyPosition) {
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(startup::PushKey('a'));
-    for (int i = 0; i < 25; ++i) startup::TakeTypedKey();
-    for (int i = 0; i < 40; ++i) ASSERT_TRUE(startup::PushKey('b'));  // wraps around
-    EXPECT_EQ(startup::TypeAheadCount(), 45);
-    startup::FlushTypeAhead();
-    EXPECT_TRUE(startup::TypeAheadEmpty());
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(core::PushKey('a'));
+    for (int i = 0; i < 25; ++i) core::TakeTypedKey();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(core::PushKey('b'));  // wraps around
+    EXPECT_EQ(core::TypeAheadCount(), 45);
+    core::FlushTypeAhead();
+    EXPECT_TRUE(core::TypeAheadEmpty());
     EXPECT_EQ(g_keys.type_ahead.read, 0);
     EXPECT_EQ(g_keys.type_ahead.write, 0);
 }
@@ -112,18 +112,18 @@ TEST_F(KeyPipelineTest, FilterListsAllowOrRefuse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::ResetSpeaker();
-        startup::ClearFilter();
-        for (const auto& [k, allowed] : c.entries) ASSERT_TRUE(startup::AddFilterKey(k, allowed));
-        ASSERT_TRUE(startup::PushKey(c.key));
+        core::ClearFilter();
+        for (const auto& [k, allowed] : c.entries) ASSERT_TRUE(core::AddFilterKey(k, allowed));
+        ASSERT_TRUE(core::PushKey(c.key));
         EXPECT_EQ(startup::NextTypedKey(), c.passes ? c.key : key::kNone);
         EXPECT_EQ(Bells(), c.passes ? 0 : 1);
     }
 }
 
 TEST_F(KeyPipelineTest, FilterListHasAFixedCapacity) {
-    for (int i = 0; i < startup::kFilterCapacity; ++i) ASSERT_TRUE(startup::AddFilterKey('a', true));
-    EXPECT_FALSE(startup::AddFilterKey('b', true));
-    EXPECT_EQ(g_keys.filter.count, startup::kFilterCapacity);
+    for (int i = 0; i < core::kFilterCapacity; ++i) ASSERT_TRUE(core::AddFilterKey('a', true));
+    EXPECT_FALSE(core::AddFilterKey('b', true));
+    EXPECT_EQ(g_keys.filter.count, core::kFilterCapacity);
 }
 
 TEST_F(KeyPipelineTest, RepeatCountsDeliverTheKeyThatOften) {
@@ -135,7 +135,7 @@ TEST_F(KeyPipelineTest, RepeatCountsDeliverTheKeyThatOften) {
     const Case cases[] = {{-5, 0}, {0, 0}, {1, 1}, {3, 3}, {32000, 32000}, {32001, 1}, {1'000'000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        startup::SetRepeat(key::kDown, c.count);
+        core::SetRepeat(key::kDown, c.count);
         TypeText("z");
         int downs = 0;
         std::optional<KeyCode> k;
@@ -146,8 +146,8 @@ TEST_F(KeyPipelineTest, RepeatCountsDeliverTheKeyThatOften) {
 }
 
 TEST_F(KeyPipelineTest, RepeatedKeysAreNotFromTheKeyboard) {
-    startup::SetFunctionKey(2, -1);  // a typed F2 is refused, a repeated one is not
-    startup::SetRepeat(key::kF2, 2);
+    core::SetFunctionKey(2, -1);  // a typed F2 is refused, a repeated one is not
+    core::SetRepeat(key::kF2, 2);
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kF2));
     EXPECT_FALSE(g_keys.from_keyboard);
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kF2));
@@ -165,7 +165,7 @@ TEST_F(KeyPipelineTest, FunctionKeyNumbers) {
         {key::kCtrlF12, 36}, {key::kShiftF1, 37},  {key::kShiftF11, 47}, {key::kShiftF12, 48},
         {key::kHome, 0},     {'a', 0},             {key::kAltA, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(startup::FunctionKeyNumber(c.key), c.number) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(core::FunctionKeyNumber(c.key), c.number) << c.key;
 }
 
 TEST_F(KeyPipelineTest, FunctionKeyStatesForTypedAndMacroKeys) {
@@ -192,8 +192,8 @@ TEST_F(KeyPipelineTest, FunctionKeyStatesForTypedAndMacroKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::ResetSpeaker();
-        startup::SetFunctionKey(startup::FunctionKeyNumber(c.key), c.state, "MAC");
-        g_keys.input_wait = c.restricted ? startup::kWaitFunctionKeysOff : 0;
+        core::SetFunctionKey(core::FunctionKeyNumber(c.key), c.state, "MAC");
+        g_keys.input_wait = c.restricted ? core::kWaitFunctionKeysOff : 0;
         if (c.from_macro) {
             RunMacro({c.key, 'm'});
         } else {
@@ -206,7 +206,7 @@ TEST_F(KeyPipelineTest, FunctionKeyStatesForTypedAndMacroKeys) {
             c.outcome == Outcome::kDelivered ? std::vector<KeyCode>{c.key, 'm'} : std::vector<KeyCode>{'m'};
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(Bells(), c.outcome == Outcome::kRefused ? 1 : 0);
-        startup::SetFunctionKey(startup::FunctionKeyNumber(c.key), 0);
+        core::SetFunctionKey(core::FunctionKeyNumber(c.key), 0);
     }
 }
 
@@ -216,10 +216,10 @@ TEST_F(KeyPipelineTest, CtrlBreakWithBreakOffRingsAndFlushesTheTypeAhead) {
     for (int i = 0; i < 3; ++i) startup::PollInput();
     sheet::g_settings.break_off = -1;
     pc::BiosCtrlBreak();
-    EXPECT_EQ(g_keys.break_flag, startup::kBreakFromHook);
+    EXPECT_EQ(g_keys.break_flag, core::kBreakFromHook);
     EXPECT_EQ(ReadAll(), std::vector<KeyCode>{});
     EXPECT_EQ(Bells(), 1);
-    EXPECT_TRUE(startup::TypeAheadEmpty());
+    EXPECT_TRUE(core::TypeAheadEmpty());
     EXPECT_EQ(g_keys.break_flag, 0);
 }
 
@@ -229,7 +229,7 @@ TEST_F(KeyPipelineTest, CtrlBreakAllowedDeliversKeyThreeAndFlushes) {
     for (int i = 0; i < 3; ++i) startup::PollInput();
     pc::BiosCtrlBreak();
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kBreak));
-    EXPECT_TRUE(startup::TypeAheadEmpty());
+    EXPECT_TRUE(core::TypeAheadEmpty());
     EXPECT_EQ(Bells(), 0);
     EXPECT_NE(g_keys.break_flag, 0) << "the command loop clears the flag at its next turn";
 }
@@ -263,15 +263,15 @@ TEST_F(KeyPipelineTest, FormulaLoopsStopAtAnAllowedCtrlBreak) {
 
 TEST_F(KeyPipelineTest, CtrlBreakStopsARunningMacro) {
     RunMacro({'a', 'b'});
-    g_keys.input_wait = startup::kWaitAnswer;
-    g_keys.break_flag = startup::kBreakFromHook;
+    g_keys.input_wait = core::kWaitAnswer;
+    g_keys.break_flag = core::kBreakFromHook;
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kBreak));
     EXPECT_FALSE(macro::Running());
     EXPECT_EQ(g_keys.input_wait, 0);
-    EXPECT_EQ(g_keys.break_flag, startup::kBreakBeingHandled);
+    EXPECT_EQ(g_keys.break_flag, core::kBreakBeingHandled);
     // Being handled: not handled twice.
     EXPECT_EQ(startup::HandleBreak(), 0);
-    EXPECT_EQ(g_keys.break_flag, startup::kBreakBeingHandled);
+    EXPECT_EQ(g_keys.break_flag, core::kBreakBeingHandled);
 }
 
 TEST_F(KeyPipelineTest, InsTogglesOverwriteUnlessARawReadWaits) {
@@ -308,7 +308,7 @@ TEST_F(KeyPipelineTest, AMacroStartedByTheLastTypedKeyRunsAtOnce) {
     // Nothing more is typed: the read must go on with the macro's text instead of waiting
     // for (or, at the end of input, giving up on) another key.
     ASSERT_EQ(sheet::CreateName("\\A", {1, 1, 1, 1}), sheet::NameStatus::kOk);
-    startup::SetFunctionKey(3, startup::kFunctionKeyMacro, "\\A");
+    core::SetFunctionKey(3, core::kFunctionKeyMacro, "\\A");
     struct Case {
         const char* what;
         pc::BiosKey key;
@@ -330,7 +330,7 @@ TEST_F(KeyPipelineTest, AMacroStartedByTheLastTypedKeyRunsAtOnce) {
 TEST_F(KeyPipelineTest, AltLetterWhileAMacroRunsIsAKey) {
     RunMacro({});
     macro::g_engine.level = 1;
-    g_keys.input_wait = startup::kWaitAnswer;
+    g_keys.input_wait = core::kWaitAnswer;
     Type({0x00, 0x32});  // Alt+M
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kAltM));
     EXPECT_EQ(Bells(), 0);
@@ -354,14 +354,14 @@ TEST_F(KeyPipelineTest, MacroKeysComeBeforeTypedOnes) {
 TEST_F(KeyPipelineTest, EnterEndsTheWaitsOfRunningMacros) {
     // {?}: Enter clears the bit and the macro goes on.
     RunMacro({'z'});
-    g_keys.input_wait = startup::kWaitTyping;
+    g_keys.input_wait = core::kWaitTyping;
     TypeKey(pc::Key::Enter);
     EXPECT_EQ(Read(), std::optional<KeyCode>('z'));
     EXPECT_EQ(g_keys.input_wait, 0);
 
     // GET outside EDIT: Enter is repeated once for the field and the wait ends.
     RunMacro({'y'});
-    g_keys.input_wait = startup::kWaitAnswer;
+    g_keys.input_wait = core::kWaitAnswer;
     TypeKey(pc::Key::Enter);
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kEnter));
     EXPECT_FALSE(g_keys.from_keyboard);
@@ -370,12 +370,12 @@ TEST_F(KeyPipelineTest, EnterEndsTheWaitsOfRunningMacros) {
 
     // In EDIT mode it is an ordinary key.
     RunMacro({});
-    g_keys.input_wait = startup::kWaitAnswer;
-    g_keys.mode = startup::kModeEdit;
+    g_keys.input_wait = core::kWaitAnswer;
+    g_keys.mode = core::kModeEdit;
     TypeKey(pc::Key::Enter);
     EXPECT_EQ(Read(), std::optional<KeyCode>(key::kEnter));
     EXPECT_TRUE(g_keys.from_keyboard);
-    EXPECT_EQ(g_keys.input_wait, startup::kWaitAnswer);
+    EXPECT_EQ(g_keys.input_wait, core::kWaitAnswer);
 }
 
 TEST_F(KeyPipelineTest, TheOutermostReadKeepsTheWorkingRegisters) {
@@ -409,16 +409,16 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
         int bells;
     };
     const Case cases[] = {
-        {"right button is Esc", screen::MouseButtonPressed::kRight, 10, startup::kModeReady, false, key::kEsc, 0},
-        {"right button with Esc disabled", screen::MouseButtonPressed::kRight, 10, startup::kModeReady, true,
+        {"right button is Esc", screen::MouseButtonPressed::kRight, 10, core::kModeReady, false, key::kEsc, 0},
+        {"right button with Esc disabled", screen::MouseButtonPressed::kRight, 10, core::kModeReady, true,
          key::kNone, 1},
-        {"left on the control panel opens the menu", screen::MouseButtonPressed::kLeft, 2, startup::kModeReady,
+        {"left on the control panel opens the menu", screen::MouseButtonPressed::kLeft, 2, core::kModeReady,
          false, key::kSlash, 0},
-        {"left on the worksheet", screen::MouseButtonPressed::kLeft, 10, startup::kModeReady, false, key::kNone, 0},
-        {"left in a menu waits in the mouse record", screen::MouseButtonPressed::kLeft, 2, startup::kModeMenu,
+        {"left on the worksheet", screen::MouseButtonPressed::kLeft, 10, core::kModeReady, false, key::kNone, 0},
+        {"left in a menu waits in the mouse record", screen::MouseButtonPressed::kLeft, 2, core::kModeMenu,
          false, key::kMouse, 0},
     };
-    screen::g_mouse.present = true;
+    screen::g_mouse_events.present = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::ResetSpeaker();
@@ -426,33 +426,33 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
         g_keys.esc_disabled = c.esc_disabled;
         screen::QueueMouseEvent({c.button, 5, static_cast<int16_t>(c.row)});
         startup::PollInput();
-        EXPECT_EQ(startup::TakeTypedKey(), c.queued);
-        EXPECT_TRUE(startup::TypeAheadEmpty());
+        EXPECT_EQ(core::TakeTypedKey(), c.queued);
+        EXPECT_TRUE(core::TypeAheadEmpty());
         EXPECT_EQ(Bells(), c.bells);
     }
 }
 
 TEST_F(KeyPipelineTest, PullDownMenusTakeOnlyTheMenuBarLine) {
-    screen::g_mouse.present = true;
+    screen::g_mouse_events.present = true;
     ui::SetMenuPresentation(true);
     screen::QueueMouseEvent({screen::MouseButtonPressed::kLeft, 5, 0});
     screen::QueueMouseEvent({screen::MouseButtonPressed::kLeft, 5, 1});
     startup::PollInput();
     startup::PollInput();
-    EXPECT_EQ(startup::TakeTypedKey(), key::kSlash);
-    EXPECT_TRUE(startup::TypeAheadEmpty()) << "row 1 is the worksheet's";
+    EXPECT_EQ(core::TakeTypedKey(), key::kSlash);
+    EXPECT_TRUE(core::TypeAheadEmpty()) << "row 1 is the worksheet's";
 }
 
 TEST_F(KeyPipelineTest, TheDriverHandlerQueuesPresses) {
     screen::StartMouse();
-    ASSERT_TRUE(screen::g_mouse.present);
+    ASSERT_TRUE(screen::g_mouse_events.present);
     pc::MouseInput(3 * 8, 4 * pc::g_video.char_height, pc::kMouseRight);
     pc::MouseInput(3 * 8, 4 * pc::g_video.char_height, 0);
     ASSERT_TRUE(screen::MouseEventWaiting());
     EXPECT_EQ(startup::TranslateBiosKey(), key::kMouse);
-    EXPECT_EQ(screen::g_mouse.current.button, screen::MouseButtonPressed::kRight);
-    EXPECT_EQ(screen::g_mouse.current.column, 3);
-    EXPECT_EQ(screen::g_mouse.current.row, 4);
+    EXPECT_EQ(screen::g_mouse_events.current.button, screen::MouseButtonPressed::kRight);
+    EXPECT_EQ(screen::g_mouse_events.current.column, 3);
+    EXPECT_EQ(screen::g_mouse_events.current.row, 4);
     EXPECT_FALSE(screen::MouseEventWaiting()) << "the release is not queued";
 }
 

@@ -1,5 +1,6 @@
 // Start-up tests: the real program entry run by the harness, with small program files built
-// in a fresh host folder that the machine sees as drive D:.
+// in a fresh host folder that the machine sees as drive D:. The program starts in D:\START
+// wherever the tests run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "files/data_file.h"
+#include "screen/video.h"
 #include "support/harness.h"
 #include "startup/application_record.h"
 #include "startup/program.h"
@@ -66,17 +69,35 @@ inline Bytes NameRecord(std::string_view name) {
 
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
 
+// Stand-ins for the loaders that are not built yet: an application whose sections hold
+// nothing loads (the display adjusted as the sections' loader does), and so does its data
+// file. Start-up then goes on to the command loop.
+inline ui::ResourceStatus LoadNoResources(const files::ApplicationSource&) {
+    return ui::ResourceStatus::kOk;
+}
+inline files::LoadStatus LoadEmptySections(const files::ApplicationSource&) {
+    screen::AdjustDisplay();
+    return files::LoadStatus::kOk;
+}
+inline int LoadEmptyDataFile(std::string_view, int, std::string_view) { return files::kDataFileLoaded; }
+inline constexpr startup::ApplicationLoaders kEmptyApplication{LoadNoResources, LoadEmptySections,
+                                                               LoadEmptyDataFile};
+
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-startup-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
+        std::filesystem::create_directory(folder_ / "START");
+        start_folder_ = folder_ / "START";
         startup::ResetApplicationRecord();
+        startup::g_loaders = kEmptyApplication;
     }
     void TearDown() override {
         h_.Finish();
         startup::ResetApplicationRecord();
+        startup::ResetLoaders();
         std::filesystem::remove_all(folder_);
     }
 
@@ -84,6 +105,7 @@ protected:
         pc::MachineConfig config = support::HarnessConfig();
         config.drives = {{'D', folder_.string()}};
         config.dos_path = path_;
+        config.host_directory = start_folder_.string();
         return config;
     }
     void Start(std::vector<std::string> args) { h_.Start(std::move(args), Config()); }
@@ -102,7 +124,8 @@ protected:
     }
 
     std::filesystem::path folder_;
-    std::string path_;  // the program's PATH
+    std::filesystem::path start_folder_;  // the host folder the program starts in
+    std::string path_;                    // the program's PATH
     support::Harness h_{RunProgram};
 };
 

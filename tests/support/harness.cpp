@@ -4,11 +4,11 @@
 
 #include <exception>
 
+#include "core/program_end.h"
 #include "pc/headless.h"
 #include "pc/key_script.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
-#include "startup/exit.h"
 
 namespace support {
 
@@ -41,7 +41,7 @@ Harness::~Harness() {
 void Harness::Start(std::vector<std::string> args, const pc::MachineConfig& config) {
     Finish();
     pc::ResetMachine(config);
-    startup::ResetExitHandlers();
+    core::ResetExitHandlers();
     pc::SetFrontEnd(front_end_.get());
     {
         std::lock_guard lock(mutex_);
@@ -63,8 +63,8 @@ void Harness::ProgramThread(std::vector<std::string> args) {
     std::string failure;
     try {
         entry_(std::move(args));
-        failure = "the program returned instead of ending through startup::EndProgram";
-    } catch (const startup::ProgramEnd& end) {
+        failure = "the program returned instead of ending through core::EndProgram";
+    } catch (const core::ProgramEnd& end) {
         code = end.exit_code;
     } catch (const std::exception& e) {
         failure = std::string("the program threw: ") + e.what();

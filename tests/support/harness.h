@@ -5,7 +5,7 @@
 // the harness has no more keys for it, or when it ends. So a test reads the screen without
 // sleeping and without racing the program.
 //
-//   support::Harness h(MyEntry);    // MyEntry(args) ends with startup::EndProgram
+//   support::Harness h(MyEntry);    // MyEntry(args) ends with core::EndProgram
 //   h.Start({"APP"});                // resets the machine, runs until the first wait
 //   h.Keys("/FS{DOWN 2}~");          // key-script notation (pc/key_script.h)
 //   EXPECT_EQ(h.Row(0), "...");
@@ -41,7 +41,7 @@ struct CursorPosition {
 class Harness {
 public:
     // The program: it reads keys through the machine and ends by throwing
-    // startup::ProgramEnd (startup::EndProgram), never by returning.
+    // core::ProgramEnd (core::EndProgram), never by returning.
     using Entry = std::function<void(std::vector<std::string>)>;
 
     explicit Harness(Entry entry);

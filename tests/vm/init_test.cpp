@@ -53,9 +53,9 @@ TEST_F(StartupSettingsTest, SwapFileGoesToTmpElseTheSwapDirectoryElseTheCurrentO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Prepare(c.tmp, c.vmpath);
-        EXPECT_EQ(vm::g_settings.swap_directory, c.swap_directory);
-        EXPECT_EQ(vm::g_settings.swap_file, c.swap_file);
-        EXPECT_EQ(vm::g_settings.swap_drive, kDriveNumber);
+        EXPECT_EQ(vm::g_startup_settings.swap_directory, c.swap_directory);
+        EXPECT_EQ(vm::g_startup_settings.swap_file, c.swap_file);
+        EXPECT_EQ(vm::g_startup_settings.swap_drive, kDriveNumber);
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(StartupSettingsTest, SwapNameSkipsNamesThatExist) {
     std::ofstream(folder_ / "bsc2") << "x";  // names match without regard to case
     std::ofstream(folder_ / "BSC4") << "x";
     vm::ReadEnvironment();
-    EXPECT_EQ(vm::g_settings.swap_file, "T:\\BSC3");
+    EXPECT_EQ(vm::g_startup_settings.swap_file, "T:\\BSC3");
     // Nothing is created until the store needs the disk.
     EXPECT_FALSE(std::filesystem::exists(folder_ / "BSC3"));
 }
@@ -81,7 +81,7 @@ TEST_F(StartupSettingsTest, NoemsDisablesEmsWhateverItsValue) {
         Start({});
         pc::SetEnvironment("NOEMS", c.value);
         vm::ReadEnvironment();
-        EXPECT_EQ(vm::g_settings.ems_disabled, c.disabled);
+        EXPECT_EQ(vm::g_startup_settings.ems_disabled, c.disabled);
     }
 }
 
@@ -92,8 +92,8 @@ TEST_F(StartupSettingsTest, FolderTooDeepForANameLeavesNoSwapFile) {
     std::filesystem::create_directory(folder_ / deep);
     pc::SetEnvironment("TMP", "T:\\" + deep);
     vm::ReadEnvironment();
-    EXPECT_EQ(vm::g_settings.swap_file, "");
-    EXPECT_EQ(vm::g_settings.swap_drive, -1);
+    EXPECT_EQ(vm::g_startup_settings.swap_file, "");
+    EXPECT_EQ(vm::g_startup_settings.swap_drive, -1);
     // The first page that needs the disk then finds none.
     for (int i = 0; i < 4; ++i) vm::AllocateLowPage();
     EXPECT_EQ(EndingMessage([] { vm::AllocateLowPage(); }),

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/program_end.h"
 #include "pc/dos_path.h"
 #include "pc/ems.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "startup/exit.h"
+#include "startup/reset_all.h"
 #include "ui/messages.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
@@ -61,7 +62,7 @@ class StoreTest : public ::testing::Test {
         vm::ReleaseAll();
         vm::SetErrorHooks({});
         vm::ResetStartupSettings();
-        startup::ResetExitHandlers();
+        core::ResetExitHandlers();
         std::error_code ignored;
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(folder_, ignored);
@@ -79,9 +80,9 @@ class StoreTest : public ::testing::Test {
         pc::SetEnvironment("TMP", "T:\\");
         pc::SetEnvironment("VMPATH", std::nullopt);
         pc::SetEnvironment("NOEMS", setup.noems ? std::optional<std::string>("1") : std::nullopt);
+        startup::ResetAll();
         ui::UseStandardMessages();
-        startup::ResetExitHandlers();
-        startup::RegisterExitHandler(vm::ReleaseAll);
+        core::RegisterExitHandler(vm::ReleaseAll);
         std::fill(std::begin(pc::g_video.cells), std::end(pc::g_video.cells), uint16_t{0x0720});
         vm::ReadEnvironment();
         vm::Init();
@@ -99,7 +100,7 @@ class StoreTest : public ::testing::Test {
     static std::string EndingMessage(const std::function<void()>& action) {
         try {
             action();
-        } catch (const startup::ProgramEnd& end) {
+        } catch (const core::ProgramEnd& end) {
             EXPECT_EQ(end.exit_code, 0);
             return Row0();
         }

@@ -436,7 +436,7 @@ TEST_F(StoreTest, FewerThanFourSwapBuffersEndsTheProgram) {
 
 TEST_F(StoreTest, SwapFileTakesAnotherNameWhenItsNameWasTakenMeanwhile) {
     Start({.paragraphs = 4 * kPage});
-    ASSERT_EQ(vm::g_settings.swap_file, "T:\\BSC1");
+    ASSERT_EQ(vm::g_startup_settings.swap_file, "T:\\BSC1");
     {
         std::ofstream other(folder_ / "BSC1");
         other << "another program's file";
@@ -519,6 +519,77 @@ TEST_P(DiskFaultTest, SwapFileFailureReportsOutOfMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Store, DiskFaultTest, ::testing::ValuesIn(kDiskFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The failing write swept across every write of a workload that makes the swap file, grows
+// it and writes pages back, as a full disk and as a write fault, at the start of a write
+// and in its middle: wherever the disk fails, the store keeps its invariants and every page
+// holds what was last written to it (nothing is lost before the user saves).
+TEST_F(StoreTest, NoPageIsLostWhereverTheDiskFails) {
+    constexpr int kPages = 8;
+    constexpr uint32_t kZeroedBytes = 16380;  // a new cell page starts with these zeroed
+    constexpr uint8_t kUnfilled = 0;          // seeds are 1 and up
+    std::vector<uint8_t> seeds;               // by page: the pattern last written
+    const auto workload = [&] {
+        for (int i = 0; i < kPages; ++i) {
+            const int page = vm::AllocateLowPage();
+            seeds.push_back(kUnfilled);
+            Fill(page, static_cast<uint8_t>(1 + page));
+            seeds[page] = static_cast<uint8_t>(1 + page);
+        }
+        for (int round = 1; round <= 2; ++round) {
+            for (int page = 0; page < kPages; ++page) {
+                const auto seed = static_cast<uint8_t>(1 + page + round * kPages);
+                Fill(page, seed);
+                seeds[page] = seed;
+            }
+        }
+    };
+    const auto start = [&] {
+        Start({.paragraphs = 4 * kPage});
+        core::ResetProgramEnd();  // the end keeps the store and its swap file for the checks
+        seeds.clear();
+    };
+
+    start();
+    workload();
+    const int writes = static_cast<int>(vm::Statistics().swap_writes);
+    ASSERT_GT(writes, kPages) << "the workload writes pages back";
+    vm::ReleaseAll();
+
+    for (const auto kind : {pc::WriteFaultKind::DiskFull, pc::WriteFaultKind::WriteFault}) {
+        for (int write = 0; write <= writes; ++write) {
+            for (const uint32_t into : {0u, vm::kPageBytes / 2}) {
+                if (write == writes && into > 0) continue;
+                SCOPED_TRACE(testing::Message() << (kind == pc::WriteFaultKind::DiskFull ? "full" : "fault")
+                                                << " at write " << write << " + " << into);
+                start();
+                pc::FailWritesAfter(uint64_t{vm::kPageBytes} * write + into, kind, kDriveNumber);
+                bool ended = false;
+                try {
+                    workload();
+                } catch (const core::ProgramEnd&) {
+                    ended = true;
+                }
+                EXPECT_EQ(ended, write < writes);
+                if (ended) {
+                    EXPECT_EQ(Row0(), "Out of memory. Press [Enter] and save your data");
+                }
+                pc::ResetDosFaults();
+                EXPECT_EQ(vm::CheckStore(), "");
+                for (int page = 0; page < static_cast<int>(seeds.size()); ++page) {
+                    SCOPED_TRACE(page);
+                    if (seeds[page] != kUnfilled) {
+                        EXPECT_TRUE(Holds(page, seeds[page]));
+                        continue;
+                    }
+                    const uint8_t* p = vm::PageForReading(page);
+                    EXPECT_TRUE(std::all_of(p, p + kZeroedBytes, [](uint8_t b) { return b == 0; }));
+                }
+                vm::ReleaseAll();
+            }
+        }
+    }
+}
 
 TEST_F(StoreTest, ReleaseAllGivesEverythingBack) {
     Start({.paragraphs = 5 * kPage, .ems_pages = 2});

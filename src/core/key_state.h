@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/key_codes.h"
 #include "pc/keyboard.h"
-#include "startup/key_codes.h"
 
-namespace startup {
+namespace core {
 
 // The key just read and what the current command made of it.
 struct KeyEvent {
@@ -160,7 +160,4 @@ int FunctionKeyNumber(KeyCode key);
 // Sets the state and the macro name (cut to six characters) of function key n.
 void SetFunctionKey(int n, int16_t state, std::string_view macro = {});
 
-// Ctrl+Break counts only while the application permits it and BREAKOFF is not in force.
-bool BreakAllowed();
-
-}  // namespace startup
+}  // namespace core

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace startup {
+namespace core {
 
 using KeyCode = int16_t;
 
@@ -86,4 +86,4 @@ inline constexpr uint8_t kScanCtrlRight = 0x74;
 
 constexpr bool IsCharacter(KeyCode k) { return k >= key::kSpace && k <= key::kLastCharacter; }
 
-}  // namespace startup
+}  // namespace core

@@ -1,11 +1,9 @@
-#include "startup/key_state.h"
+#include "core/key_state.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "sheet/settings_block.h"
-
-namespace startup {
+namespace core {
 
 KeyEvent g_key_event;
 KeyState g_keys;
@@ -133,6 +131,4 @@ void SetFunctionKey(int n, int16_t state, std::string_view macro) {
     std::copy(macro.begin(), macro.end(), e.macro);
 }
 
-bool BreakAllowed() { return g_keys.break_permission && sheet::g_settings.break_off == 0; }
-
-}  // namespace startup
+}  // namespace core
