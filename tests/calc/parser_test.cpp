@@ -235,8 +235,13 @@ TEST_F(ParserTest, NamesResolveToTheirRange) {
         {"TOTAL*2", Code({CellAt(2, 2), Int(2), O(Op::kMul)})},
         {"!HID", CellAt(4, 1)},                                       // hidden names work
         {"@SUM(ALLB)", Code({O(Op::kSumStart), Range(2, 1, 2, 500), O(Op::kSumRange), O(Op::kFnSum)})},  // to the last row
+        // A leading "$" on the whole text is dropped before the name is looked up.
+        {"$TOTAL*2", Code({CellAt(2, 2), Int(2), O(Op::kMul)})},
+        {"@SUM($TOTAL)", Code({O(Op::kSumStart), Range(2, 2, 3, 4), O(Op::kSumRange), O(Op::kFnSum)})},
+        {"$A$1..$B$2+1", Code({CellAt(1, 1), Int(1), O(Op::kAdd)})},
     });
     EXPECT_FALSE(CompileText("TOTALS").Ok());
+    EXPECT_FALSE(CompileText("$$TOTAL").Ok());  // one "$" only
 }
 
 TEST_F(ParserTest, DatabaseRelativeReferences) {
@@ -306,6 +311,94 @@ TEST_F(ParserTest, SyntaxErrorsReportHowFarTheyGot) {
     }
     EXPECT_TRUE(CompileText("1").Ok());
     EXPECT_FALSE(g_parser.failed);
+}
+
+// What is wrong, and the character it is wrong at: the token at fault, the text starting
+// there for `extent` characters.
+TEST_F(ParserTest, SyntaxErrorsSayWhatIsWrongAndWhere) {
+    using E = SyntaxError;
+    ASSERT_EQ(sheet::CreateName("TOTAL", {2, 2, 3, 4}), sheet::NameStatus::kOk);
+    const struct {
+        const char* text;
+        SyntaxError error;
+        int accepted;
+        const char* token;   // the text at fault
+        int function;        // kArgumentCount, kNeedsReference
+        int argument;        // kNeedsReference
+    } cases[] = {
+        {"1 2", E::kUnexpected, 2, "2", -1, 0},             // two operands, no operator
+        {"(1) 2", E::kUnexpected, 4, "2", -1, 0},
+        {"1+2x", E::kUnexpected, 3, "x", -1, 0},            // a number run into letters
+        {"12%x+1", E::kUnexpected, 3, "x", -1, 0},
+        {"1x 2", E::kUnexpected, 1, "x", -1, 0},            // the first fault stands
+        {"1#XOR#2", E::kUnexpected, 1, "#XOR#", -1, 0},
+        {"1,2", E::kUnexpected, 1, ",", -1, 0},             // a separator outside a function
+        {"1.2.3", E::kBadNumber, 0, "1.2.3", -1, 0},
+        {"1e400", E::kNumberOutOfRange, 0, "1e400", -1, 0},
+        {"2*1E400+1", E::kNumberOutOfRange, 2, "1E400", -1, 0},
+        {"\"abc", E::kUnclosedString, 0, "\"abc", -1, 0},
+        {"@FOO(1)", E::kUnknownFunction, 0, "@FOO", -1, 0},
+        {"1+@foo", E::kUnknownFunction, 2, "@foo", -1, 0},
+        {"TOTALS*2", E::kUndefinedName, 0, "TOTALS", -1, 0},
+        {"1+$TOTALS", E::kUndefinedName, 2, "$TOTALS", -1, 0},
+        {"IW1", E::kBadReference, 0, "IW1", -1, 0},        // beyond the last column
+        {"A1..B", E::kBadReference, 0, "A1..B", -1, 0},
+        {"A1 +B1", E::kBlank, 0, "A1 ", -1, 0},            // the token the blank touches
+        {"A1+ B1", E::kBlank, 3, " B1", -1, 0},
+        {"\"a\" +1", E::kBlank, 3, " ", -1, 0},
+        {"1+", E::kUnexpectedEnd, 2, "", -1, 0},
+        {"(1", E::kMissingParenthesis, 2, "", -1, 0},
+        {"@ROUND(1)", E::kArgumentCount, 8, ")", 63, 0},
+        {"@ROUND(1,2,3)", E::kArgumentCount, 10, ",", 63, 0},
+        {"@ABS+1", E::kArgumentCount, 0, "@ABS", 33, 0},     // no parentheses
+        {"@CHOOSE(1)", E::kArgumentCount, 9, ")", 48, 0},
+        {"@COLS(5)", E::kNeedsReference, 7, ")", 99, 1},
+        {"@VLOOKUP(1,2,3)", E::kNeedsReference, 14, ")", 85, 2},
+        {"@DSUM(A1..C9,1,5)", E::kNeedsReference, 16, ")", 91, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CompileResult r = CompileText(c.text);
+        EXPECT_EQ(r.status, CompileStatus::kSyntax);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.accepted, c.accepted);
+        EXPECT_EQ(std::string(c.text).substr(r.accepted, r.extent), c.token);
+        EXPECT_EQ(r.function, c.function);
+        EXPECT_EQ(r.argument, c.argument);
+    }
+}
+
+// Typed text in the code page, character for character; a character it lacks is refused
+// with its position in characters.
+TEST(ProgramText, TypedTextInTheCodePage) {
+    const struct {
+        const char* typed;
+        const char* program;  // null: refused
+        SyntaxError error;
+        int at;
+        char32_t character;
+    } cases[] = {
+        {"1+2", "1+2", SyntaxError::kNone, 0, 0},
+        {"\"caf\xC3\xA9\"", "\"caf\x82\"", SyntaxError::kNone, 0, 0},    // é
+        {"\"\xC2\xBD\"", "\"\xAB\"", SyntaxError::kNone, 0, 0},          // ½
+        {"\"\xC3\xA9\xE2\x82\xAC\"", nullptr, SyntaxError::kNotInCodePage, 2, U'\u20AC'},
+        {"\"a\tb\"", nullptr, SyntaxError::kNotInCodePage, 2, U'\t'},
+        {"\"\xFF\"", nullptr, SyntaxError::kNotUtf8, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CompileResult failure;
+        const std::optional<std::string> text = ProgramText(c.typed, failure);
+        ASSERT_EQ(text.has_value(), c.program != nullptr);
+        if (text) {
+            EXPECT_EQ(*text, c.program);
+            continue;
+        }
+        EXPECT_EQ(failure.status, CompileStatus::kSyntax);
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_EQ(failure.accepted, c.at);
+        EXPECT_EQ(failure.character, c.character);
+    }
 }
 
 // "1+(1+(...(1)...))" nested n deep keeps n + 1 operands pending.

@@ -22,6 +22,7 @@
 #include "calc/recalc.h"
 #include "calc/value_text.h"
 #include "core/program_end.h"
+#include "pc/cp437.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -41,7 +42,8 @@ constexpr Option kEvalOptions[] = {
 
 struct Entry {
     int16_t column, row;
-    std::string text;
+    std::string typed;  // as given (UTF-8)
+    std::string text;   // in the code page, as typed text is stored and compiled
     bool formula;
 };
 
@@ -49,7 +51,7 @@ bool ParseEntry(std::string_view definition, bool formula, Entry& out) {
     const size_t eq = definition.find('=');
     if (eq == std::string_view::npos) return false;
     if (!sheet::ParseAddress(definition.substr(0, eq), out.column, out.row)) return false;
-    out.text = std::string(definition.substr(eq + 1));
+    out.typed = std::string(definition.substr(eq + 1));
     out.formula = formula;
     return true;
 }
@@ -113,6 +115,7 @@ int Run(Arguments args) {
         Entry e;
         if (!ParseEntry(text, formula, e))
             return CommandLineError(kEvalSpec, "bad cell definition \"" + std::string(text) + "\"");
+        if (!ToProgramText("eval", e.typed, e.text)) return 1;
         entries.push_back(e);
     }
     // Every cell first, so that loading finds the formulas' own cells; then the chain in
@@ -122,7 +125,7 @@ int Run(Arguments args) {
             Create(e, sheet::CellFlags::kNumber);
             (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kFormula);
         } else if (!PutCell(e)) {
-            std::fprintf(stderr, "sheetbuild eval: cannot store \"%s\"\n", e.text.c_str());
+            std::fprintf(stderr, "sheetbuild eval: cannot store \"%s\"\n", e.typed.c_str());
             return 1;
         }
     }
@@ -130,12 +133,12 @@ int Run(Arguments args) {
         if (!e.formula) continue;
         const calc::FormulaLoad r = calc::LoadFormula(e.column, e.row, e.text);
         if (!r.compile.Ok()) {
-            ReportCompileFailure("eval", e.text, r.compile);
+            ReportCompileFailure("eval", e.typed, e.text, r.compile);
             return 1;
         }
         if (r.load != calc::LoadStatus::kOk) {
             std::fprintf(stderr, "sheetbuild eval: cannot load the formula \"%s\"\n",
-                         e.text.c_str());
+                         e.typed.c_str());
             return 1;
         }
     }
@@ -150,22 +153,24 @@ int Run(Arguments args) {
                 if (sheet::PushValue() != sheet::StackStatus::kOk) return 1;
             }
             std::printf("%s %s\n", sheet::AddressText(e.column, e.row).c_str(),
-                        calc::ValueText(sheet::Top()).c_str());
+                        pc::Cp437TextToUtf8(calc::ValueText(sheet::Top())).c_str());
             sheet::Pop();
         }
     }
 
-    const std::string_view text = parsed.expression;
+    const std::string_view typed = parsed.expression;
+    std::string text;
+    if (!ToProgramText("eval", typed, text)) return 1;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
-        ReportCompileFailure("eval", text, r);
+        ReportCompileFailure("eval", typed, text, r);
         return 1;
     }
     if (calc::RunCompiled(calc::g_compile.start) != calc::RunStatus::kOk) {
         std::fprintf(stderr, "sheetbuild eval: the expression could not run\n");
         return 1;
     }
-    std::printf("%s\n", calc::ValueText(sheet::Top()).c_str());
+    std::printf("%s\n", pc::Cp437TextToUtf8(calc::ValueText(sheet::Top())).c_str());
     sheet::Pop();
     return 0;
 }
