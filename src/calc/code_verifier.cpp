@@ -62,15 +62,13 @@ static_assert(kEffects[280].transfer == Transfer::kUnknown);  // an unused numbe
 constexpr int kNotAnOperation = -2;  // inside an operation: no path may land here
 constexpr int kNotReached = -1;      // an operation (or the end) no path has reached yet
 
-}  // namespace
-
-CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
+// Marks the operations, as the loader, the scan and the linker step through them, as not
+// reached yet; every one must have a known effect, reached or not (the scan still reads
+// it). The end is where the next formula (or the link) begins.
+CodeVerdict MarkOperations(std::span<const uint8_t> code, std::vector<int>& depth) {
     const int size = static_cast<int>(code.size());
     const uint8_t* p = code.data();
-
-    // The operations, as the loader, the scan and the linker step through them; every one
-    // must have a known effect, reached or not (the scan still reads it).
-    std::vector<int> depth(static_cast<size_t>(size) + 1, kNotAnOperation);
+    depth.assign(static_cast<size_t>(size) + 1, kNotAnOperation);
     for (int at = 0; at < size;) {
         if (size - at < 2) return {CodeCheck::kMalformed, at};
         const int n = ReadWord(p + at);
@@ -81,7 +79,18 @@ CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
         depth[at] = kNotReached;
         at += 2 + bytes;
     }
-    depth[size] = kNotReached;  // the end: where the next formula (or the link) begins
+    depth[size] = kNotReached;
+    return {};
+}
+
+}  // namespace
+
+CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
+    const int size = static_cast<int>(code.size());
+    const uint8_t* p = code.data();
+    std::vector<int> depth;
+    if (const CodeVerdict marked = MarkOperations(code, depth); marked.check != CodeCheck::kOk)
+        return marked;
 
     // Every path from the start, each operation visited once with the values its paths
     // hold when they reach it.
