@@ -185,7 +185,7 @@ void StartProgram(std::vector<std::string> arguments) {
     sheet::InitCellStore();
     sheet::InstallNameResolver();
     screen::IdentifyDisplay();                                     // 5
-    calc::BuildOperationTable();                                   // 6
+    // 6: the operation table the code conversions search is a constant (calc/opcodes.h).
     RememberStartDirectory();                                      // 7
     InterpretCommandLine(arguments);                               // 8
     if (OpenProgramFile(false) != OpenStatus::kOk) EndProgram();
