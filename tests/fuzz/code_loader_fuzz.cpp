@@ -10,8 +10,8 @@
 #include "calc/code_verifier.h"
 #include "calc/disassembler.h"
 #include "calc/recalc.h"
-#include "fuzz_sheet.h"
 #include "core/program_end.h"
+#include "fuzz_sheet.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "core/program_end.h"
 #include "fuzz_sheet.h"
 #include "sheet/value_stack.h"
-#include "core/program_end.h"
 
 namespace {
 

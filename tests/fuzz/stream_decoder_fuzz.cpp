@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "core/program_end.h"
 #include "files/compressed_stream.h"
 #include "pc/dos_file.h"
-#include "core/program_end.h"
 #include "startup/fresh_worksheet.h"
 
 namespace {
