@@ -1,8 +1,8 @@
 // A whole application file on any bytes, opened as start-up opens it (trailer, header, the
 // separate file it names) and loaded: the resource block, then every section. What loads
-// must leave a sound cell store whose formulas read back and can be written again; what
-// does not load is refused with a status or ends in order. Recalculation is left to the
-// stored-code target.
+// must leave a sound cell store that recalculates (a formula loop is stopped as a user
+// would stop it: Ctrl+Break is always pending), whose formulas read back and whose sections
+// can be written again; what does not load is refused with a status or ends in order.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "calc/code_loader.h"
+#include "calc/evaluator.h"
+#include "calc/recalc.h"
 #include "core/program_end.h"
 #include "files/app_file.h"
 #include "files/app_writer.h"
@@ -59,6 +61,10 @@ void Run(std::span<const uint8_t> bytes) {
     if (ui::LoadResources(source).ok() && files::LoadApplicationSections(source).ok()) {
         Check(sheet::CheckCellStore().empty());
         Check(vm::CheckStore().empty());
+        calc::g_break_hook.pending = [] { return true; };
+        calc::MarkAllChanged();
+        calc::Recalculate();
+        Check(sheet::CheckCellStore().empty());
         std::vector<uint8_t> code;
         for (const sheet::CellAddress& cell : calc::ChainFormulaCells())
             Check(calc::ReadStoredCode(cell.column + sheet::kCodeColumnBase, cell.row, code));
