@@ -280,14 +280,16 @@ std::vector<sheet::CellAddress> ChainFormulaCells() {
             if (size < 0) break;
             if (IsFormulaStart(n)) {
                 const uint8_t* operand = base + offset + 2;
-                const bool direct = n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
+                const bool direct =
+                    n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
                 if (direct) {
                     const CellPosition p = sheet::UnpackDirectPosition(operand);
                     const int column = sheet::ColumnOfPosition(p);
                     const int16_t row = sheet::RecordForReading(p)->row;
                     cells.push_back({static_cast<int16_t>(column), row});
                 } else {
-                    cells.push_back({static_cast<int16_t>(operand[0] + 1), static_cast<int16_t>(ReadWord(operand + 1))});
+                    cells.push_back({static_cast<int16_t>(operand[0] + 1),
+                                     static_cast<int16_t>(ReadWord(operand + 1))});
                 }
             }
             offset += 2 + size;

@@ -22,7 +22,9 @@ namespace files {
 
 LoadedApplication g_loaded_application;
 
-void ResetLoadedApplication() { g_loaded_application = LoadedApplication{}; }
+void ResetLoadedApplication() {
+    g_loaded_application = LoadedApplication{};
+}
 
 namespace {
 
@@ -32,16 +34,17 @@ constexpr int kMaxColumnWidth = 240;
 constexpr int kLoadingColour = 18;  // colour entry of the loading message
 constexpr int kTitleColour = 0;     // a title line without a colour selector
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 LoadStatus NotValid(bool resource_file = false) {
     return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
 }
 
-#define RETURN_IF_FAILED(expression)              \
-    do {                                          \
-        if (LoadStatus s_ = (expression); !s_.ok()) \
-            return s_;                            \
+#define RETURN_IF_FAILED(expression)                           \
+    do {                                                       \
+        if (LoadStatus s_ = (expression); !s_.ok()) return s_; \
     } while (false)
 
 // --- Add-in functions and settings --------------------------------------------------------
@@ -71,7 +74,8 @@ int ColourSelector(const std::string& line, size_t& text_start) {
     if (line.size() < 3 || line[0] != '{') return -1;
     int n = 0;
     size_t i = 1;
-    for (; i < line.size() && i <= 3 && line[i] >= '0' && line[i] <= '9'; ++i) n = n * 10 + (line[i] - '0');
+    for (; i < line.size() && i <= 3 && line[i] >= '0' && line[i] <= '9'; ++i)
+        n = n * 10 + (line[i] - '0');
     if (i == 1 || i >= line.size() || line[i] != '}' || n >= sheet::kColourEntries) return -1;
     text_start = i + 1;
     return n;
@@ -88,15 +92,18 @@ void DrawTitleLine(int row, const std::string& line) {
     if (line.empty()) return;
     size_t start = 0;
     const int entry = ColourSelector(line, start);
-    DrawText(row, 0, std::string_view(line).substr(start), screen::Colour(entry >= 0 ? entry : kTitleColour));
+    DrawText(row, 0, std::string_view(line).substr(start),
+             screen::Colour(entry >= 0 ? entry : kTitleColour));
 }
 
 // " Loading. Please Wait... " at the title message position when it lies on an 80 x 25
 // screen.
 void ShowLoadingMessage() {
-    const int column = sheet::g_settings.title_message_column, row = sheet::g_settings.title_message_row;
+    const int column = sheet::g_settings.title_message_column,
+              row = sheet::g_settings.title_message_row;
     if (column < 1 || column > 80 || row < 1 || row > 25) return;
-    DrawText(row - 1, column - 1, core::Message(core::kMessageLoading), screen::Colour(kLoadingColour));
+    DrawText(row - 1, column - 1, core::Message(core::kMessageLoading),
+             screen::Colour(kLoadingColour));
 }
 
 // --- Worksheet state and cells ----------------------------------------------------------------
@@ -107,8 +114,8 @@ bool DirectoryFits() {
     int32_t previous = 0;
     for (int c = 0; c < sheet::kDirectoryEntries; ++c) {
         const CellPosition p{d.pages[c], d.offsets[c]};
-        if (p.page < 0 || p.page >= vm::kPageCount || p.offset < 0 || p.offset > sheet::kLastRecordOffset ||
-            p.offset % sheet::kRecordBytes != 0)
+        if (p.page < 0 || p.page >= vm::kPageCount || p.offset < 0 ||
+            p.offset > sheet::kLastRecordOffset || p.offset % sheet::kRecordBytes != 0)
             return false;
         if (sheet::Ordinal(p) < previous) return false;
         previous = sheet::Ordinal(p);
@@ -121,7 +128,8 @@ bool DirectoryFits() {
 bool StateFits() {
     const sheet::WorksheetState& st = sheet::g_state;
     if (!DirectoryFits()) return false;
-    if (st.attributes.highest < -1 || st.attributes.highest >= sheet::kAttributeEntries) return false;
+    if (st.attributes.highest < -1 || st.attributes.highest >= sheet::kAttributeEntries)
+        return false;
     if (st.last_column < 1 || st.last_column > sheet::kLastSheetColumn) return false;
     if (st.last_row < 1 || st.last_row > sheet::kMaxRow) return false;
     if (st.current_window != 1 && st.current_window != 2) return false;
@@ -145,7 +153,8 @@ LoadStatus ReadCellDirectory(SectionStream& s) {
         for (int32_t i = 0; i < n; ++i) {
             uint8_t* rec = records + i * sheet::kRecordBytes;
             std::memset(rec, 0, sheet::kRecordBytes);
-            const uint16_t flags = Word(&words[i * 4]) & static_cast<uint16_t>(~sheet::CellFlags::kTransient);
+            const uint16_t flags =
+                Word(&words[i * 4]) & static_cast<uint16_t>(~sheet::CellFlags::kTransient);
             const uint16_t row = Word(&words[i * 4 + 2]);
             std::memcpy(rec, &flags, 2);
             std::memcpy(rec + 2, &row, 2);
@@ -165,8 +174,8 @@ LoadStatus ReadCellTexts(SectionStream& s) {
         if (static_cast<int16_t>(offset) < 0) return {};
         if (entries >= slots) return NotValid();
         const CellPosition p{static_cast<int16_t>(page), static_cast<int16_t>(offset)};
-        if (p.page < 0 || p.offset % sheet::kRecordBytes != 0 || p.offset > sheet::kLastRecordOffset ||
-            sheet::Ordinal(p) >= slots)
+        if (p.page < 0 || p.offset % sheet::kRecordBytes != 0 ||
+            p.offset > sheet::kLastRecordOffset || sheet::Ordinal(p) >= slots)
             return NotValid();
         const sheet::CellRecord rec = *sheet::RecordForReading(p);
         if (!rec.IsCompactLabel()) return NotValid();
@@ -217,7 +226,8 @@ LoadStatus SeekSection(const BlockFile& in, uint32_t base, uint32_t offset) {
     const uint64_t position = uint64_t{base} + offset;
     uint32_t at = 0;
     if (position > static_cast<uint64_t>(INT32_MAX) ||
-        pc::DosSeek(in.file, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) != pc::DosError::None ||
+        pc::DosSeek(in.file, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) !=
+            pc::DosError::None ||
         at != position)
         return LoadStatus{LoadFailure::kSeekError, pc::DosError::None, in.resource_file};
     return {};
@@ -238,7 +248,8 @@ LoadStatus ReadExactly(const BlockFile& in, void* to, uint32_t count) {
         return LoadStatus{LoadFailure::kReadError, pc::DosError::None, in.resource_file};
     uint32_t done = 0;
     const pc::DosError e = pc::DosRead(in.file, to, count, done);
-    if (e != pc::DosError::None || done != count) return LoadStatus{LoadFailure::kReadError, e, in.resource_file};
+    if (e != pc::DosError::None || done != count)
+        return LoadStatus{LoadFailure::kReadError, e, in.resource_file};
     return {};
 }
 
@@ -255,7 +266,9 @@ LoadStatus SectionStream::Start() {
     return Check(StartDecoding(reader_, in_.file));
 }
 
-LoadStatus SectionStream::Read(void* to, uint32_t count) { return Check(ReadStream(reader_, to, count)); }
+LoadStatus SectionStream::Read(void* to, uint32_t count) {
+    return Check(ReadStream(reader_, to, count));
+}
 
 LoadStatus SectionStream::ReadAvailable(void* to, uint32_t count, uint32_t& done) {
     done = 0;
@@ -286,7 +299,9 @@ LoadStatus SectionStream::Word16(uint16_t& v) {
 LoadStatus SectionStream::Stop() {
     running_ = false;
     const StreamStatus s = StopDecoding(reader_);
-    if (ended_) return s == StreamStatus::kSeekError ? StreamFailure(s, reader_.error, in_.resource_file) : LoadStatus{};
+    if (ended_)
+        return s == StreamStatus::kSeekError ? StreamFailure(s, reader_.error, in_.resource_file)
+                                             : LoadStatus{};
     return Check(s);
 }
 
@@ -299,14 +314,18 @@ LoadStatus SectionStream::Check(StreamStatus s) {
 
 LoadStatus StreamFailure(StreamStatus status, pc::DosError error, bool resource_file) {
     switch (status) {
-        case StreamStatus::kOk: return {};
+        case StreamStatus::kOk:
+            return {};
         case StreamStatus::kEnded:
-        case StreamStatus::kBadCode: return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
+        case StreamStatus::kBadCode:
+            return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
         case StreamStatus::kTruncated:
             return LoadStatus{LoadFailure::kReadError, pc::DosError::None, resource_file};
         case StreamStatus::kReadError:
-        case StreamStatus::kWriteError: return LoadStatus{LoadFailure::kReadError, error, resource_file};
-        case StreamStatus::kSeekError: return LoadStatus{LoadFailure::kSeekError, error, resource_file};
+        case StreamStatus::kWriteError:
+            return LoadStatus{LoadFailure::kReadError, error, resource_file};
+        case StreamStatus::kSeekError:
+            return LoadStatus{LoadFailure::kSeekError, error, resource_file};
     }
     return LoadStatus{LoadFailure::kNotValid, pc::DosError::None, resource_file};
 }
@@ -421,9 +440,12 @@ LoadStatus LoadCompiledCode(const ApplicationSource& src) {
         RETURN_IF_FAILED(s.Read(code.data(), length));
         // One formula a code-column cell: a second would run twice in every pass.
         if (!sheet::IsCodeColumn(column) || row < 1 || row > sheet::kMaxRow) return NotValid();
-        const size_t key = static_cast<size_t>(column - sheet::kFirstCodeColumn) * sheet::kMaxRow + (row - 1);
-        if (loaded.empty()) loaded.resize(static_cast<size_t>(sheet::kLastCodeColumn - sheet::kFirstCodeColumn + 1) *
-                                          sheet::kMaxRow);
+        const size_t key =
+            static_cast<size_t>(column - sheet::kFirstCodeColumn) * sheet::kMaxRow + (row - 1);
+        if (loaded.empty())
+            loaded.resize(
+                static_cast<size_t>(sheet::kLastCodeColumn - sheet::kFirstCodeColumn + 1) *
+                sheet::kMaxRow);
         if (loaded[key]) return NotValid();
         loaded[key] = true;
         if (calc::LoadStoredCode(column, row, code) != calc::LoadStatus::kOk) return NotValid();

@@ -128,8 +128,12 @@ struct BlockFile {
     uint32_t end;
     bool resource_file;
 };
-inline BlockFile ProgramBlock(const ApplicationSource& s) { return {s.file, s.block_end, false}; }
-inline BlockFile ResourceBlock(const ApplicationSource& s) { return {s.resource_file, s.resource_end, true}; }
+inline BlockFile ProgramBlock(const ApplicationSource& s) {
+    return {s.file, s.block_end, false};
+}
+inline BlockFile ResourceBlock(const ApplicationSource& s) {
+    return {s.resource_file, s.resource_end, true};
+}
 
 // Seeks to base + offset (kSeekError when the position is beyond 2^31 - 1 or the seek
 // fails).

@@ -34,7 +34,9 @@ void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 class Stream {
   public:
     explicit Stream(std::vector<uint8_t>& out) { StartEncoding(writer_, out); }
-    void Bytes(const void* data, size_t count) { (void)WriteStream(writer_, data, static_cast<uint32_t>(count)); }
+    void Bytes(const void* data, size_t count) {
+        (void)WriteStream(writer_, data, static_cast<uint32_t>(count));
+    }
     void Word(uint16_t v) {
         const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
         Bytes(b, 2);
@@ -45,10 +47,13 @@ class Stream {
     StreamWriter writer_;
 };
 
-bool InScratchColumns(int column) { return column == sheet::kHelpColumn || column == sheet::kHintColumn; }
+bool InScratchColumns(int column) {
+    return column == sheet::kHelpColumn || column == sheet::kHintColumn;
+}
 
 bool WritesLabel(int column) {
-    return !InScratchColumns(column) && !sheet::IsCodeColumn(column) && column != sheet::kLastCodeColumn + 1;
+    return !InScratchColumns(column) && !sheet::IsCodeColumn(column) &&
+           column != sheet::kLastCodeColumn + 1;
 }
 
 constexpr int kScratchRow = 99;  // (536, 99): a formula compiled outside the sheet
@@ -67,8 +72,9 @@ bool WritesAsLabel(int column, const sheet::CellRecord& rec) {
 uint16_t SavedFlags(int column, const sheet::CellRecord& rec) {
     uint16_t flags = rec.flags & static_cast<uint16_t>(~sheet::CellFlags::kTransient);
     if (!rec.IsCompactLabel() && WritesAsLabel(column, rec))
-        flags = static_cast<uint16_t>((flags & ~(sheet::CellFlags::kKindMask | sheet::CellFlags::kAttributeMask)) |
-                                      sheet::CellFlags::kCompactLabel);
+        flags = static_cast<uint16_t>(
+            (flags & ~(sheet::CellFlags::kKindMask | sheet::CellFlags::kAttributeMask)) |
+            sheet::CellFlags::kCompactLabel);
     return flags;
 }
 
@@ -76,8 +82,8 @@ uint16_t SavedFlags(int column, const sheet::CellRecord& rec) {
 WriteStatus AppendAddIns(std::vector<uint8_t>& out, const std::vector<AddInRecord>& functions) {
     Put16(out, static_cast<uint32_t>(functions.size()));
     for (const AddInRecord& f : functions) {
-        if (f.code < calc::kAppFunctionCodeBase || f.code > 255 || f.name.size() >= kAddInRecordBytes - 1 ||
-            f.name.find('\0') != std::string::npos)
+        if (f.code < calc::kAppFunctionCodeBase || f.code > 255 ||
+            f.name.size() >= kAddInRecordBytes - 1 || f.name.find('\0') != std::string::npos)
             return WriteStatus::kBadFunction;
         const size_t at = out.size();
         out.resize(at + kAddInRecordBytes, 0);
@@ -88,7 +94,8 @@ WriteStatus AppendAddIns(std::vector<uint8_t>& out, const std::vector<AddInRecor
     return WriteStatus::kOk;
 }
 
-WriteStatus AppendTitle(std::vector<uint8_t>& out, const std::array<std::string, kTitleLines>& title) {
+WriteStatus AppendTitle(std::vector<uint8_t>& out,
+                        const std::array<std::string, kTitleLines>& title) {
     for (const std::string& line : title)
         if (line.size() > UINT16_MAX) return WriteStatus::kBadTitle;
     Stream s(out);
@@ -100,7 +107,9 @@ WriteStatus AppendTitle(std::vector<uint8_t>& out, const std::array<std::string,
     return WriteStatus::kOk;
 }
 
-WriteStatus MenuStatus(ui::SectionBuild b) { return b == ui::SectionBuild::kOk ? WriteStatus::kOk : WriteStatus::kBadMenu; }
+WriteStatus MenuStatus(ui::SectionBuild b) {
+    return b == ui::SectionBuild::kOk ? WriteStatus::kOk : WriteStatus::kBadMenu;
+}
 
 void AppendAccessBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& states) {
     Stream s(out);
@@ -119,7 +128,8 @@ void AppendWorksheetSections(std::vector<uint8_t>& out) {
     const int32_t removed = after_scratch - first_scratch;
     for (int c = sheet::kHintColumn; c < sheet::kDirectoryEntries; ++c) {
         const int32_t at = sheet::Ordinal(sheet::ColumnStart(c));
-        const CellPosition p = sheet::PositionOf(c == sheet::kHintColumn ? first_scratch : at - removed);
+        const CellPosition p =
+            sheet::PositionOf(c == sheet::kHintColumn ? first_scratch : at - removed);
         state.directory.pages[c] = p.page;
         state.directory.offsets[c] = p.offset;
     }
@@ -138,7 +148,8 @@ void AppendWorksheetSections(std::vector<uint8_t>& out) {
         Stream s(out);
         for (int c = 0; c <= sheet::kLastColumn; ++c) {
             if (InScratchColumns(c)) continue;
-            for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c)); i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
+            for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c));
+                 i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
                 const sheet::CellRecord rec = *sheet::RecordForReading(sheet::PositionOf(i));
                 s.Word(SavedFlags(c, rec));
                 s.Word(static_cast<uint16_t>(rec.row));
@@ -151,7 +162,8 @@ void AppendWorksheetSections(std::vector<uint8_t>& out) {
         std::string text;
         for (int c = 0; c <= sheet::kLastColumn; ++c) {
             if (!WritesLabel(c)) continue;
-            for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c)); i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
+            for (int32_t i = sheet::Ordinal(sheet::ColumnStart(c));
+                 i < sheet::Ordinal(sheet::ColumnStart(c + 1)); ++i) {
                 const CellPosition p = sheet::PositionOf(i);
                 const sheet::CellRecord rec = *sheet::RecordForReading(p);
                 if (!WritesAsLabel(c, rec)) continue;
@@ -224,10 +236,12 @@ WriteStatus AppendCompiledCode(std::vector<uint8_t>& out) {
     return WriteStatus::kOk;
 }
 
-WriteStatus BuildApplicationImage(const ApplicationContents& c, const WriteOptions& options, ApplicationImage& image) {
+WriteStatus BuildApplicationImage(const ApplicationContents& c, const WriteOptions& options,
+                                  ApplicationImage& image) {
     const bool separate = !options.separate_name.empty();
     if (options.separate_name.size() > kMaxNameRecord) return WriteStatus::kBadName;
-    const int16_t saving = options.application_saving.value_or(sheet::g_settings.application_saving);
+    const int16_t saving =
+        options.application_saving.value_or(sheet::g_settings.application_saving);
 
     std::vector<uint8_t> block(kAppFileHeaderBytes, 0);
     AppFileHeader h{};
@@ -246,7 +260,8 @@ WriteStatus BuildApplicationImage(const ApplicationContents& c, const WriteOptio
     const uint32_t settings_offset = static_cast<uint32_t>((separate ? resources : block).size());
     AppendSettingsBlock(separate ? resources : block, saving);
     const uint32_t menu_offset = static_cast<uint32_t>((separate ? resources : block).size());
-    if (WriteStatus s = MenuStatus(ui::EncodeMenuSection(c.menu, separate ? resources : block)); s != WriteStatus::kOk)
+    if (WriteStatus s = MenuStatus(ui::EncodeMenuSection(c.menu, separate ? resources : block));
+        s != WriteStatus::kOk)
         return s;
     const uint32_t access_offset = static_cast<uint32_t>((separate ? resources : block).size());
     AppendMenuAccess(separate ? resources : block, c.menu.nodes);
@@ -278,8 +293,8 @@ WriteStatus BuildApplicationImage(const ApplicationContents& c, const WriteOptio
     return WriteStatus::kOk;
 }
 
-WriteStatus WriteApplicationFiles(const ApplicationImage& image, std::string_view path, std::string_view separate_path,
-                                  pc::DosError& error) {
+WriteStatus WriteApplicationFiles(const ApplicationImage& image, std::string_view path,
+                                  std::string_view separate_path, pc::DosError& error) {
     const auto write = [&error](std::string_view name, const std::vector<uint8_t>& bytes) {
         pc::DosHandle h = -1;
         error = pc::DosCreate(name, 0, h);
@@ -287,13 +302,15 @@ WriteStatus WriteApplicationFiles(const ApplicationImage& image, std::string_vie
         uint32_t done = 0;
         error = pc::DosWrite(h, bytes.data(), static_cast<uint32_t>(bytes.size()), done);
         const pc::DosError closed = pc::DosClose(h);
-        if (error == pc::DosError::None && done != bytes.size()) error = pc::DosError::HandleDiskFull;
+        if (error == pc::DosError::None && done != bytes.size())
+            error = pc::DosError::HandleDiskFull;
         if (error == pc::DosError::None) error = closed;
         return error == pc::DosError::None;
     };
     error = pc::DosError::None;
     if (!write(path, image.main)) return WriteStatus::kWriteError;
-    if (!image.separate.empty() && !write(separate_path, image.separate)) return WriteStatus::kWriteError;
+    if (!image.separate.empty() && !write(separate_path, image.separate))
+        return WriteStatus::kWriteError;
     return WriteStatus::kOk;
 }
 

@@ -57,7 +57,7 @@ struct ApplicationImage {
     std::vector<uint8_t> separate;  // the separate application file; empty when combined
 };
 
-enum class [[nodiscard]] WriteStatus : uint8_t {
+enum class [[nodiscard]] WriteStatus : uint8_t{
     kOk,
     kBadMenu,      // the menu section cannot be written (ui::SectionBuild says why)
     kBadTitle,     // a title line longer than 65535 bytes

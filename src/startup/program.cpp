@@ -198,8 +198,10 @@ void InitialiseApplication() {
     ProgramFile& f = g_program_file;
     if (!ReopenProgramFile()) ReportFatal(kMessageCantOpen, f.path);
     const files::ApplicationSource source = ApplicationSourceOf();
-    if (const files::LoadStatus s = g_loaders.resources(source); !s.ok()) EndAfterLoadFailure(s);  // 9
-    if (const files::LoadStatus s = g_loaders.sections(source); !s.ok()) EndAfterLoadFailure(s);    // 10
+    if (const files::LoadStatus s = g_loaders.resources(source); !s.ok())  // 9
+        EndAfterLoadFailure(s);
+    if (const files::LoadStatus s = g_loaders.sections(source); !s.ok())  // 10
+        EndAfterLoadFailure(s);
 
     CloseProgramFile();                                            // 11
     if (sheet::g_settings.application_saving == 0 && !ReopenProgramFile())

@@ -248,13 +248,16 @@ files::ApplicationSource ApplicationSourceOf() {
 
 void EndAfterLoadFailure(const files::LoadStatus& status) {
     const ProgramFile& f = g_program_file;
-    const std::string& name = status.resource_file && !f.resource_switch ? f.separate_name : f.path;
+    const bool separate = status.resource_file && !f.resource_switch;
+    const std::string& name = separate ? f.separate_name : f.path;
     switch (status.failure) {
         case files::LoadFailure::kNone:
         case files::LoadFailure::kNotValid: core::ShowMessage(kMessageNotValid); break;
         case files::LoadFailure::kSeekError: Report(kMessageSeekError, name); break;
         case files::LoadFailure::kReadError: ReportReadFailure(status.error, name); break;
-        case files::LoadFailure::kOutOfMemory: core::ShowMessage(core::kMessageOutOfMemory); break;
+        case files::LoadFailure::kOutOfMemory:
+            core::ShowMessage(core::kMessageOutOfMemory);
+            break;
     }
     EndProgram();
 }

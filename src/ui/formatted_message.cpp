@@ -27,7 +27,8 @@ bool OnScreen(int row, int column) {
 }
 
 void Put(int row, int column, uint8_t ch, uint8_t attribute) {
-    if (OnScreen(row, column)) pc::ScreenCell(row, column) = static_cast<uint16_t>(attribute << 8 | ch);
+    if (OnScreen(row, column))
+        pc::ScreenCell(row, column) = static_cast<uint16_t>(attribute << 8 | ch);
 }
 
 void OpenFramedBox(int left, int top, int width, uint8_t attribute, std::string_view text) {
@@ -39,7 +40,8 @@ void OpenFramedBox(int left, int top, int width, uint8_t attribute, std::string_
     g_box.height = 3;
     g_box.beneath.clear();
     for (int r = top; r < top + 3; ++r)
-        for (int c = left; c < left + width; ++c) g_box.beneath.push_back(OnScreen(r, c) ? pc::ScreenCell(r, c) : 0);
+        for (int c = left; c < left + width; ++c)
+            g_box.beneath.push_back(OnScreen(r, c) ? pc::ScreenCell(r, c) : 0);
     const int right = left + width - 1;
     Put(top, left, kFrame[0], attribute);
     Put(top + 2, left, kFrame[4], attribute);
@@ -60,7 +62,8 @@ void WriteLine(const FormattedPlace& place, std::string_view text) {
     if (!g_box.open)
         for (int c = place.column; c < end; ++c) Put(place.row, c, ' ', place.attribute);
     for (int c = place.column, i = 0; c < end; ++c, ++i)
-        Put(place.row, c, i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ', place.attribute);
+        Put(place.row, c, i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ',
+            place.attribute);
 }
 
 }  // namespace
@@ -85,7 +88,8 @@ std::string FormatMessage(std::string_view text, std::initializer_list<FormatArg
             if (const FormatArgument* a = take(FormatArgument::kText)) out += a->text;
             i += 1;
         } else if (rest[0] == 'd') {
-            if (const FormatArgument* a = take(FormatArgument::kInteger)) out += std::to_string(a->integer);
+            if (const FormatArgument* a = take(FormatArgument::kInteger))
+                out += std::to_string(a->integer);
             i += 1;
         } else if (rest.substr(0, 2) == "lu") {
             if (const FormatArgument* a = take(FormatArgument::kInteger))
@@ -108,14 +112,16 @@ std::string FormatMessage(std::string_view text, std::initializer_list<FormatArg
     return out;
 }
 
-int ShowFormatted(int n, const FormattedPlace& place, std::initializer_list<FormatArgument> arguments) {
+int ShowFormatted(int n, const FormattedPlace& place,
+                  std::initializer_list<FormatArgument> arguments) {
     char message[kMessageSlotBytes];
     if (MessageText(n, message) == 0) return 0;
     const std::string text = FormatMessage(message, arguments);
     const uint8_t cursor_start = pc::g_video.cursor_start, cursor_end = pc::g_video.cursor_end;
     pc::BiosSetCursorShape(static_cast<uint8_t>(cursor_start | pc::kCursorHidden), cursor_end);
     if (place.boxed)
-        OpenFramedBox(place.column, place.row, static_cast<int>(text.size()) + 2, place.attribute, text);
+        OpenFramedBox(place.column, place.row, static_cast<int>(text.size()) + 2, place.attribute,
+                      text);
     else
         WriteLine(place, text);
     int result = static_cast<uint8_t>(message[0]);
@@ -136,8 +142,12 @@ void CloseFormattedBox() {
     g_box = OpenBox{};
 }
 
-bool FormattedBoxOpen() { return g_box.open; }
+bool FormattedBoxOpen() {
+    return g_box.open;
+}
 
-void ForgetFormattedBox() { g_box = OpenBox{}; }
+void ForgetFormattedBox() {
+    g_box = OpenBox{};
+}
 
 }  // namespace ui

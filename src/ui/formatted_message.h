@@ -34,7 +34,7 @@ std::string FormatMessage(std::string_view text, std::initializer_list<FormatArg
 struct FormattedPlace {
     bool boxed = false;
     uint8_t attribute = 0x07;
-    int column = 0;        // 0-based screen position of the line, or the box's corner
+    int column = 0;  // 0-based screen position of the line, or the box's corner
     int row = 0;
     int panel_width = 80;  // an unboxed line is cleared from its column to here
     bool wait = false;     // read one key before returning
@@ -47,7 +47,8 @@ struct FormattedPlace {
 // clearing the line there unless a formatted box is still open. Returns the key's low byte
 // when waiting, else the first character of the message text; 0 (and nothing shown) when
 // n has no text.
-int ShowFormatted(int n, const FormattedPlace& place, std::initializer_list<FormatArgument> arguments = {});
+int ShowFormatted(int n, const FormattedPlace& place,
+                  std::initializer_list<FormatArgument> arguments = {});
 
 // Closes a box that a ShowFormatted without wait left open: the screen beneath comes back.
 void CloseFormattedBox();

@@ -20,7 +20,9 @@ struct Piece {
 };
 std::vector<Piece> g_pieces;
 
-uint32_t Rounded(uint32_t bytes) { return (bytes + 1) & ~1u; }
+uint32_t Rounded(uint32_t bytes) {
+    return (bytes + 1) & ~1u;
+}
 
 }  // namespace
 

@@ -163,7 +163,8 @@ bool WalkMenuNodes(uint32_t root, Resolve&& resolve, Visit&& visit) {
             }
             if (n->ring == kRingLast) return true;
             const MenuNode* next = resolve(n->next);
-            if (next == nullptr || next->ring == kRingFirst || next->ring == kRingFirstOfNamed) return true;
+            if (next == nullptr || next->ring == kRingFirst || next->ring == kRingFirstOfNamed)
+                return true;
             at = n->next;
         }
     };
@@ -176,7 +177,8 @@ bool WalkMenuNodes(uint32_t root, Resolve&& resolve, Visit&& visit) {
 template <typename Visit>
 bool WalkMenuAccess(Visit&& visit) {
     if (g_menu_roots.root < 0) return true;
-    return WalkMenuNodes(static_cast<uint32_t>(g_menu_roots.root), [](uint32_t at) { return NodeAt(at); }, visit);
+    return WalkMenuNodes(
+        static_cast<uint32_t>(g_menu_roots.root), [](uint32_t at) { return NodeAt(at); }, visit);
 }
 
 }  // namespace ui

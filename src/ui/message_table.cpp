@@ -16,13 +16,21 @@ namespace {
 
 constexpr uint32_t kReadPiece = 512;  // the index is read in pieces of this size
 
-uint8_t* Block() { return g_message_table.block != 0 ? pc::SegmentPointer(g_message_table.block) : nullptr; }
+uint8_t* Block() {
+    return g_message_table.block != 0 ? pc::SegmentPointer(g_message_table.block) : nullptr;
+}
 
-MessageIndexEntry* Index() { return reinterpret_cast<MessageIndexEntry*>(Block()); }
+MessageIndexEntry* Index() {
+    return reinterpret_cast<MessageIndexEntry*>(Block());
+}
 
-uint32_t IndexBytes() { return static_cast<uint32_t>(g_message_table.entry_count) * sizeof(MessageIndexEntry); }
+uint32_t IndexBytes() {
+    return static_cast<uint32_t>(g_message_table.entry_count) * sizeof(MessageIndexEntry);
+}
 
-char* TextArea() { return reinterpret_cast<char*>(Block() + IndexBytes()); }
+char* TextArea() {
+    return reinterpret_cast<char*>(Block() + IndexBytes());
+}
 
 // Reads up to `count` bytes; stops early at the end of the file or on an error.
 void ReadAvailable(pc::DosHandle h, uint8_t* to, uint32_t count) {
@@ -47,7 +55,9 @@ int ChooseCacheSlot() {
     return best;
 }
 
-int CacheSlotOffset(int j) { return (g_message_table.resident_count + j) * kMessageSlotBytes; }
+int CacheSlotOffset(int j) {
+    return (g_message_table.resident_count + j) * kMessageSlotBytes;
+}
 
 void CopySlot(const char* slot, char out[kMessageSlotBytes]) {
     std::memcpy(out, slot, kMessageSlotBytes);
@@ -58,7 +68,8 @@ void CopySlot(const char* slot, char out[kMessageSlotBytes]) {
 
 bool AllocateMessageTable(int resident, int pooled) {
     FreeMessageTable();
-    if (resident < 0 || pooled < 0 || resident + pooled == 0 || resident > kMaxResidentMessages) return false;
+    if (resident < 0 || pooled < 0 || resident + pooled == 0 || resident > kMaxResidentMessages)
+        return false;
     const uint32_t bytes = static_cast<uint32_t>(resident + pooled) * sizeof(MessageIndexEntry) +
                            static_cast<uint32_t>(resident + kCacheSlots) * kMessageSlotBytes;
     const uint32_t paragraphs = (bytes + pc::kParagraph - 1) / pc::kParagraph;
@@ -78,20 +89,23 @@ TableLoad LoadMessageTable(pc::DosHandle stream, uint32_t available) {
     if (t.block == 0 || t.entry_count == 0) return TableLoad::kEmpty;
     const uint32_t index = std::min(IndexBytes(), available);
     ReadAvailable(stream, Block(), index);
-    ReadAvailable(stream, reinterpret_cast<uint8_t*>(TextArea()),
-                  std::min(static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes, available - index));
+    ReadAvailable(
+        stream, reinterpret_cast<uint8_t*>(TextArea()),
+        std::min(static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes, available - index));
     const uint32_t resident_bytes = static_cast<uint32_t>(t.resident_count) * kMessageSlotBytes;
     for (int i = 0; i < t.entry_count; ++i) {
         const MessageIndexEntry& e = Index()[i];
         if (e.slot == kResidentSlot) {
-            if (e.offset % kMessageSlotBytes != 0 || e.offset >= resident_bytes) return TableLoad::kBadIndex;
+            if (e.offset % kMessageSlotBytes != 0 || e.offset >= resident_bytes)
+                return TableLoad::kBadIndex;
         } else if (e.slot != kNotInMemory) {
             return TableLoad::kBadIndex;
         }
     }
     std::fill(std::begin(t.uses), std::end(t.uses), int16_t{0});
     uint32_t position = 0;
-    if (pc::DosSeek(stream, 0, pc::DosSeekFrom::Current, position) != pc::DosError::None) return TableLoad::kSeekError;
+    if (pc::DosSeek(stream, 0, pc::DosSeekFrom::Current, position) != pc::DosError::None)
+        return TableLoad::kSeekError;
     t.pool_position = position;
     return TableLoad::kOk;
 }
@@ -132,8 +146,10 @@ int FetchMessage(int n, pc::DosHandle stream, char out[kMessageSlotBytes]) {
     uint32_t at = 0, done = 0;
     const uint32_t position = t.pool_position + e->offset;
     if (position > static_cast<uint32_t>(INT32_MAX) ||
-        pc::DosSeek(stream, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) != pc::DosError::None ||
-        pc::DosRead(stream, out, kMessageSlotBytes, done) != pc::DosError::None || done < kMessageSlotBytes) {
+        pc::DosSeek(stream, static_cast<int32_t>(position), pc::DosSeekFrom::Start, at) !=
+            pc::DosError::None ||
+        pc::DosRead(stream, out, kMessageSlotBytes, done) != pc::DosError::None ||
+        done < kMessageSlotBytes) {
         out[0] = '\0';
         return 1;
     }
@@ -151,9 +167,11 @@ int FetchMessage(int n, pc::DosHandle stream, char out[kMessageSlotBytes]) {
 
 int MessageText(int n, char out[kMessageSlotBytes]) {
     const MessageFile& f = g_message_file;
-    if (Block() == nullptr || f.handle >= 0 || f.separate || core::BuiltInText(n) != nullptr) return FetchMessage(n, f.handle, out);
+    if (Block() == nullptr || f.handle >= 0 || f.separate || core::BuiltInText(n) != nullptr)
+        return FetchMessage(n, f.handle, out);
     pc::DosHandle h = -1;
-    if (pc::DosOpen(f.program_path, pc::DosAccess::Read, pc::DosShare::Compatibility, h) != pc::DosError::None)
+    if (pc::DosOpen(f.program_path, pc::DosAccess::Read, pc::DosShare::Compatibility, h) !=
+        pc::DosError::None)
         return 0;
     const int found = FetchMessage(n, h, out);
     (void)pc::DosClose(h);
@@ -169,7 +187,9 @@ void InstallMessageTable() {
     });
 }
 
-void UninstallMessageTable() { core::SetMessageSource({}); }
+void UninstallMessageTable() {
+    core::SetMessageSource({});
+}
 
 bool PushMessage(int n) {
     if (sheet::PushEmptyString() != sheet::StackStatus::kOk) return false;
@@ -183,7 +203,9 @@ bool AppendMessage(int n) {
     return sheet::AppendText(text) == sheet::StackStatus::kOk;
 }
 
-bool AppendErrorMessage(int k) { return AppendMessage(core::kMessageStoreErrorBase + k); }
+bool AppendErrorMessage(int k) {
+    return AppendMessage(core::kMessageStoreErrorBase + k);
+}
 
 void ShowMessage(int n) {
     const int level = sheet::StackDepth();

@@ -47,13 +47,17 @@ struct PendingRing {
 void LinkRing(std::vector<MenuNode>& nodes, uint32_t first, uint32_t count, bool named_top) {
     for (uint32_t i = 0; i < count; ++i) {
         MenuNode& n = nodes[first + i];
-        n.ring = i == 0 ? (named_top ? kRingFirstOfNamed : kRingFirst) : i + 1 == count ? kRingLast : kRingInner;
+        n.ring = i == 0           ? (named_top ? kRingFirstOfNamed : kRingFirst)
+                 : i + 1 == count ? kRingLast
+                                  : kRingInner;
         n.next = static_cast<uint16_t>(first + (i + 1) % count);
         n.previous = static_cast<uint16_t>(first + (i + count - 1) % count);
     }
 }
 
-bool TextFits(const std::string& text) { return text.find('\0') == std::string::npos; }
+bool TextFits(const std::string& text) {
+    return text.find('\0') == std::string::npos;
+}
 
 // A message text as its 80-byte slot holds it: at most 79 characters.
 std::string_view Slot(const std::string& text) {
@@ -86,7 +90,8 @@ SectionBuild BuildMenuRecords(std::span<const MenuTreeMenu> menus, MenuSectionCo
         if (first + count > UINT16_MAX) return SectionBuild::kTooLarge;
         out.nodes[ring.parent].first_child = static_cast<uint16_t>(first);
         for (const MenuTreeItem& item : *ring.items) {
-            if (!TextFits(item.text) || !TextFits(item.description)) return SectionBuild::kBadMessage;
+            if (!TextFits(item.text) || !TextFits(item.description))
+                return SectionBuild::kBadMessage;
             MenuNode n{};
             n.type = item.type;
             n.access = item.access;
@@ -103,10 +108,11 @@ SectionBuild BuildMenuRecords(std::span<const MenuTreeMenu> menus, MenuSectionCo
         }
         LinkRing(out.nodes, first, count, ring.named_top);
         for (uint32_t i = 0; i < count; ++i)
-            if (!(*ring.items)[i].children.empty()) rings.push_back({&(*ring.items)[i].children, first + i, false});
+            if (!(*ring.items)[i].children.empty())
+                rings.push_back({&(*ring.items)[i].children, first + i, false});
     }
-    if (MenuHeapBytesFor(static_cast<uint32_t>(out.nodes.size()), static_cast<uint32_t>(out.text_pool.size())) >
-        kMenuHeapLimit)
+    if (MenuHeapBytesFor(static_cast<uint32_t>(out.nodes.size()),
+                         static_cast<uint32_t>(out.text_pool.size())) > kMenuHeapLimit)
         return SectionBuild::kTooLarge;
     return SectionBuild::kOk;
 }
@@ -116,26 +122,28 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
     const uint32_t t = static_cast<uint32_t>(c.text_pool.size());
     if (MenuHeapBytesFor(n, t) > kMenuHeapLimit) return SectionBuild::kTooLarge;
     for (const MenuNode& node : c.nodes)
-        if ((node.first_child != 0 && node.first_child >= n) || node.next >= n || node.previous >= n ||
-            node.text >= t || node.description >= t)
+        if ((node.first_child != 0 && node.first_child >= n) || node.next >= n ||
+            node.previous >= n || node.text >= t || node.description >= t)
             return SectionBuild::kBadNode;
 
     // Index order: resident ascending, then pooled with number 0 first, then ascending.
     std::vector<const MessageRecord*> resident, pooled;
     std::vector<bool> seen(32768, false);
     for (const MessageRecord& m : c.messages) {
-        if (m.number < 0 || m.number > 32767 || !TextFits(m.text))
-            return SectionBuild::kBadMessage;
+        if (m.number < 0 || m.number > 32767 || !TextFits(m.text)) return SectionBuild::kBadMessage;
         if (m.number != 0) {
             if (seen[m.number]) return SectionBuild::kBadMessage;
             seen[m.number] = true;
         }
         (m.resident ? resident : pooled).push_back(&m);
     }
-    const auto by_number = [](const MessageRecord* a, const MessageRecord* b) { return a->number < b->number; };
+    const auto by_number = [](const MessageRecord* a, const MessageRecord* b) {
+        return a->number < b->number;
+    };
     std::stable_sort(resident.begin(), resident.end(), by_number);
     std::stable_sort(pooled.begin(), pooled.end(), by_number);
-    if (resident.size() > static_cast<size_t>(kMaxResidentMessages) || resident.size() + pooled.size() > UINT16_MAX)
+    if (resident.size() > static_cast<size_t>(kMaxResidentMessages) ||
+        resident.size() + pooled.size() > UINT16_MAX)
         return SectionBuild::kBadMessage;
 
     // The pool: the pooled texts in index order, then the two fillers unless the texts end
@@ -149,9 +157,12 @@ SectionBuild EncodeMenuSection(const MenuSectionContents& c, std::vector<uint8_t
         pool.insert(pool.end(), text.begin(), text.end());
         pool.push_back(0);
     }
-    const bool ends_with_fillers = pooled.size() >= 2 && pooled[pooled.size() - 1]->text == kFillerMessage && pooled[pooled.size() - 2]->text == kFillerMessage;
+    const bool ends_with_fillers = pooled.size() >= 2 &&
+                                   pooled[pooled.size() - 1]->text == kFillerMessage &&
+                                   pooled[pooled.size() - 2]->text == kFillerMessage;
     if (!ends_with_fillers)
-        for (int i = 0; i < 2; ++i) pool.insert(pool.end(), kFillerMessage, kFillerMessage + sizeof kFillerMessage);
+        for (int i = 0; i < 2; ++i)
+            pool.insert(pool.end(), kFillerMessage, kFillerMessage + sizeof kFillerMessage);
 
     const uint32_t r = static_cast<uint32_t>(resident.size());
     const uint32_t p = static_cast<uint32_t>(pooled.size());

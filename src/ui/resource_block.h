@@ -54,10 +54,10 @@ struct MenuSectionContents {
 struct MenuTreeItem {
     int16_t type = kSubmenu;
     uint8_t access = kEnabled;
-    std::string text;         // "&" before the hot-key character
-    std::string description;  // empty: none
-    int16_t command = 0;      // command code; a macro item's column
-    int16_t macro_row = 0;    // a macro item's row
+    std::string text;              // "&" before the hot-key character
+    std::string description;       // empty: none
+    int16_t command = 0;           // command code; a macro item's column
+    int16_t macro_row = 0;         // a macro item's row
     std::array<uint8_t, 4> box{};  // column, row, width, height; height 0: not boxed
     std::vector<MenuTreeItem> children;
 };
@@ -68,13 +68,13 @@ struct MenuTreeMenu {
     std::vector<MenuTreeItem> items;
 };
 
-enum class [[nodiscard]] SectionBuild : uint8_t {
+enum class [[nodiscard]] SectionBuild : uint8_t{
     kOk,
-    kNoMainMenu,   // no menus, or the first is not "/"
-    kTooLarge,     // more nodes or text than 16-bit offsets reach (the heap's limit)
-    kBadNode,      // a node whose link is not a node index or whose text lies outside the pool
-    kBadMessage,   // a text holding a NUL, a number outside
-                   // 0-32767, a number twice, or more resident messages than the table holds
+    kNoMainMenu,  // no menus, or the first is not "/"
+    kTooLarge,    // more nodes or text than 16-bit offsets reach (the heap's limit)
+    kBadNode,     // a node whose link is not a node index or whose text lies outside the pool
+    kBadMessage,  // a text holding a NUL, a number outside
+                  // 0-32767, a number twice, or more resident messages than the table holds
 };
 
 // Lays the menus out as node records: node 0 is the main menu's root, the roots of the

@@ -21,9 +21,13 @@ using files::LoadStatus;
 
 constexpr uint32_t kPoolPiece = 512;  // the text pool is decoded in pieces of this size
 
-LoadStatus Failed(LoadFailure failure) { return LoadStatus{failure, pc::DosError::None, true}; }
+LoadStatus Failed(LoadFailure failure) {
+    return LoadStatus{failure, pc::DosError::None, true};
+}
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool AllocateBlock(uint32_t bytes, pc::Segment& segment) {
     uint32_t largest = 0;
@@ -77,7 +81,9 @@ bool ConvertNodes(uint32_t nodes, uint32_t text) {
     for (uint32_t i = 0; i < nodes; ++i) {
         const MenuNode& n = array[i];
         if (n.type < 0 || n.access > kNeverShown || n.ring > kRingLast) return false;
-        if ((n.first_child != 0 && n.first_child >= nodes) || n.next >= nodes || n.previous >= nodes) return false;
+        if ((n.first_child != 0 && n.first_child >= nodes) || n.next >= nodes ||
+            n.previous >= nodes)
+            return false;
         if (n.text >= text || n.description >= text) return false;
     }
     int16_t sequence = 0;
@@ -102,7 +108,9 @@ bool TreeHolds(uint32_t nodes) {
     for (uint32_t steps = 0; steps <= nodes; ++steps) {
         const MenuNode* root = NodeAt(at);
         if (root == nullptr) return false;
-        if (!WalkMenuNodes(at, [](uint32_t link) { return NodeAt(link); }, [](MenuNode&) {})) return false;
+        if (!WalkMenuNodes(
+                at, [](uint32_t link) { return NodeAt(link); }, [](MenuNode&) {}))
+            return false;
         at = root->next;
         if (at == 0) return true;
     }
@@ -114,21 +122,25 @@ bool TreeHolds(uint32_t nodes) {
 LoadStatus LoadResources(const files::ApplicationSource& source) {
     ReleaseResources();
     const files::BlockFile in = files::ResourceBlock(source);
-    if (LoadStatus s = files::SeekSection(in, source.resource_base, source.header.menu_offset); !s.ok()) return s;
+    if (LoadStatus s = files::SeekSection(in, source.resource_base, source.header.menu_offset);
+        !s.ok())
+        return s;
     uint8_t counts[files::kGroupBytes];
     if (LoadStatus s = files::ReadExactly(in, counts, kMenuSectionHead); !s.ok()) return s;
     const uint32_t nodes = Word(counts), text = Word(counts + 2);
     const int resident = Word(counts + 4), pooled = Word(counts + 6);
 
     const uint32_t heap_bytes = MenuHeapBytesFor(nodes, text);
-    if (heap_bytes > kMenuHeapLimit || resident > kMaxResidentMessages) return Failed(LoadFailure::kNotValid);
+    if (heap_bytes > kMenuHeapLimit || resident > kMaxResidentMessages)
+        return Failed(LoadFailure::kNotValid);
     ResourceBlocks& b = g_resource_blocks;
     b.loaded = true;
     if (!AllocateBlock(kScreenSaveBytes, b.screen_save) || !CreateMenuHeap(heap_bytes))
         return Failed(LoadFailure::kOutOfMemory);
     // The node array at offset 0, then the pool, then the buttons.
     const int32_t array = MenuHeapAllocate((nodes + 1) * kMenuNodeBytes);
-    const int32_t pool = text > 0 ? MenuHeapAllocate(text) : static_cast<int32_t>((nodes + 1) * kMenuNodeBytes);
+    const int32_t pool =
+        text > 0 ? MenuHeapAllocate(text) : static_cast<int32_t>((nodes + 1) * kMenuNodeBytes);
     g_menu_heap.node_count = static_cast<int>(nodes);
     g_menu_heap.text_pool = static_cast<uint16_t>(pool);
     g_menu_heap.text_bytes = static_cast<uint16_t>(text);
@@ -145,10 +157,14 @@ LoadStatus LoadResources(const files::ApplicationSource& source) {
     g_menu_roots.first_item = NodeAt(0)->first_child;
 
     switch (LoadMessageTable(in.file, files::BytesToEnd(in))) {
-        case TableLoad::kOk: break;
-        case TableLoad::kEmpty: return Failed(LoadFailure::kOutOfMemory);
-        case TableLoad::kBadIndex: return Failed(LoadFailure::kNotValid);
-        case TableLoad::kSeekError: return Failed(LoadFailure::kSeekError);
+        case TableLoad::kOk:
+            break;
+        case TableLoad::kEmpty:
+            return Failed(LoadFailure::kOutOfMemory);
+        case TableLoad::kBadIndex:
+            return Failed(LoadFailure::kNotValid);
+        case TableLoad::kSeekError:
+            return Failed(LoadFailure::kSeekError);
     }
     InstallMessageTable();
     return {};
@@ -173,6 +189,8 @@ void ResetResources() {
     ForgetFormattedBox();
 }
 
-void RegisterShutdownSteps() { core::SetShutdownStep(core::ShutdownStep::kResources, ReleaseResources); }
+void RegisterShutdownSteps() {
+    core::SetShutdownStep(core::ShutdownStep::kResources, ReleaseResources);
+}
 
 }  // namespace ui

@@ -87,7 +87,8 @@ TEST_F(AppFileTest, WrittenApplicationReadsBackEqual) {
         EXPECT_EQ(loaded.settings, written.settings);
         EXPECT_EQ(loaded.strings, written.strings);
         EXPECT_EQ(loaded.code, written.code) << "the chain keeps its order: C1, B3, B4";
-        EXPECT_EQ(calc::g_app_functions.entries[0].name, "@THREEONE") << "upper case, no parenthesis";
+        EXPECT_EQ(calc::g_app_functions.entries[0].name, "@THREEONE")
+            << "upper case, no parenthesis";
         EXPECT_EQ(calc::g_app_functions.entries[4].name, "@MINE");
         EXPECT_EQ(g_loaded_application.application_saving, 0);
         sheet::CellRange total{};
@@ -96,7 +97,8 @@ TEST_F(AppFileTest, WrittenApplicationReadsBackEqual) {
         ASSERT_TRUE(sheet::NameRange(row, total));
         EXPECT_EQ(total.first_row, 3);
         EXPECT_EQ(total.last_row, 4);
-        EXPECT_EQ(MainMenuAccess(), (std::vector<int>{ui::kDisabled, ui::kEnabled})) << "removed reads as enabled";
+        EXPECT_EQ(MainMenuAccess(), (std::vector<int>{ui::kDisabled, ui::kEnabled}))
+            << "removed reads as enabled";
     }
 }
 
@@ -185,7 +187,11 @@ TEST_F(AppFileTest, HandMadeSectionsLoadAsWritten) {
         int distance;      // into the run
     };
     const Expect expects[] = {
-        {1, 1, "Hi", 0}, {1, 6, "==", 1}, {1, 7, "==", 2}, {2, 2, nullptr, 0}, {2, 3, "in the code area", 0},
+        {1, 1, "Hi", 0},
+        {1, 6, "==", 1},
+        {1, 7, "==", 2},
+        {2, 2, nullptr, 0},
+        {2, 3, "in the code area", 0},
         {400, 7, "a label of an internal column", 0},
     };
     for (const Expect& e : expects) {
@@ -200,7 +206,8 @@ TEST_F(AppFileTest, HandMadeSectionsLoadAsWritten) {
     }
     EXPECT_FALSE(sheet::Find(1, 8)) << "the run ends after three rows";
     ASSERT_TRUE(sheet::Find(2, 2));
-    EXPECT_EQ(sheet::g_cursor.flags, CellFlags::kNumber | CellFlags::kProtected) << "the transient bit is not kept";
+    EXPECT_EQ(sheet::g_cursor.flags, CellFlags::kNumber | CellFlags::kProtected)
+        << "the transient bit is not kept";
     EXPECT_EQ(sheet::SettingsString(6), "APP.HLP");
     EXPECT_EQ(sheet::g_settings.currency_position, -1);
 }
@@ -227,7 +234,9 @@ TEST_F(AppFileTest, TitleScreenColoursAndTheLoadingMessage) {
         for (int i = 0; i < n; ++i) s += static_cast<char>(pc::ScreenCell(row, column + i) & 0xFF);
         return s;
     };
-    const auto colour = [](int row, int column) { return static_cast<uint8_t>(pc::ScreenCell(row, column) >> 8); };
+    const auto colour = [](int row, int column) {
+        return static_cast<uint8_t>(pc::ScreenCell(row, column) >> 8);
+    };
     EXPECT_EQ(text(0, 0, 5), "Hello");
     EXPECT_EQ(colour(0, 0), screen::Colour(3));
     EXPECT_EQ(colour(0, 4), screen::Colour(3));
@@ -246,7 +255,8 @@ TEST_F(AppFileTest, LoadingMessageOnlyWithinTheScreen) {
         int column, row;
         bool shown;
     };
-    const Case cases[] = {{0, 5, false}, {81, 5, false}, {1, 0, false}, {1, 26, false}, {80, 25, true}, {1, 1, true}};
+    const Case cases[] = {{0, 5, false},  {81, 5, false}, {1, 0, false},
+                          {1, 26, false}, {80, 25, true}, {1, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.column << "," << c.row);
         Fresh();
@@ -257,7 +267,8 @@ TEST_F(AppFileTest, LoadingMessageOnlyWithinTheScreen) {
         ASSERT_TRUE(Load(raw.Assemble()).ok());
         int cells = 0;
         for (int r = 0; r < 25; ++r)
-            for (int col = 0; col < 80; ++col) cells += (pc::ScreenCell(r, col) >> 8) == screen::Colour(18);
+            for (int col = 0; col < 80; ++col)
+                cells += (pc::ScreenCell(r, col) >> 8) == screen::Colour(18);
         EXPECT_EQ(cells, c.shown ? std::min(25, 80 - c.column + 1) : 0) << "cut at the right edge";
     }
 }
@@ -305,7 +316,8 @@ TEST_F(AppFileTest, SpoiledFilesAreRefused) {
         LoadStatus expected;
     };
     const Case cases[] = {
-        {"settings length not 494", [](RawApplication& a) { a.settings.length = 493; }, not_valid_resource},
+        {"settings length not 494", [](RawApplication& a) { a.settings.length = 493; },
+         not_valid_resource},
         {"add-in code below 156",
          [](RawApplication& a) {
              a.add_ins = {1, 0};
@@ -323,7 +335,11 @@ TEST_F(AppFileTest, SpoiledFilesAreRefused) {
              a.add_ins.resize(2 + kAddInRecordBytes + 20);  // room for the code offset test only
          },
          not_valid},
-        {"access state 5", [](RawApplication& a) { a.access = {1, 0, 5}; }, not_valid_resource},
+        {"access state 5",
+         [](RawApplication& a) {
+             a.access = {1, 0, 5};
+         },
+         not_valid_resource},
         {"directory out of order",
          [&](RawApplication& a) {
              a.spoil_state = at_state(offsetof(sheet::WorksheetState, directory.offsets) + 2 * 10,
@@ -332,18 +348,21 @@ TEST_F(AppFileTest, SpoiledFilesAreRefused) {
          not_valid},
         {"directory offset off the slots",
          [&](RawApplication& a) {
-             a.spoil_state = at_state(offsetof(sheet::WorksheetState, directory.offsets) + 2 * sheet::kEndColumn,
-                                      [&](uint8_t* p) { word(p, 13); });
+             a.spoil_state = at_state(
+                 offsetof(sheet::WorksheetState, directory.offsets) + 2 * sheet::kEndColumn,
+                 [&](uint8_t* p) { word(p, 13); });
          },
          not_valid},
         {"no columns",
          [&](RawApplication& a) {
-             a.spoil_state = at_state(offsetof(sheet::WorksheetState, last_column), [&](uint8_t* p) { word(p, 0); });
+             a.spoil_state = at_state(offsetof(sheet::WorksheetState, last_column),
+                                      [&](uint8_t* p) { word(p, 0); });
          },
          not_valid},
         {"window 3",
          [&](RawApplication& a) {
-             a.spoil_state = at_state(offsetof(sheet::WorksheetState, current_window), [&](uint8_t* p) { word(p, 3); });
+             a.spoil_state = at_state(offsetof(sheet::WorksheetState, current_window),
+                                      [&](uint8_t* p) { word(p, 3); });
          },
          not_valid},
         {"attribute table past 256 entries",
@@ -361,21 +380,30 @@ TEST_F(AppFileTest, SpoiledFilesAreRefused) {
 
         {"more range names than rows of names",
          [&](RawApplication& a) {
-             a.spoil_state = at_state(offsetof(sheet::WorksheetState, range_name_count), [&](uint8_t* p) { word(p, 2); });
+             a.spoil_state = at_state(offsetof(sheet::WorksheetState, range_name_count),
+                                      [&](uint8_t* p) { word(p, 2); });
          },
          not_valid},
         {"directory with a slot too few",
-         [](RawApplication& a) { a.spoil_directory = [](Bytes& b) { b.resize(b.size() - 4); }; }, not_valid},
+         [](RawApplication& a) { a.spoil_directory = [](Bytes& b) { b.resize(b.size() - 4); }; },
+         not_valid},
         {"rows out of order",
-         [&](RawApplication& a) { a.spoil_directory = [&](Bytes& b) { word(b.data() + 2, 9); }; }, not_valid},
+         [&](RawApplication& a) { a.spoil_directory = [&](Bytes& b) { word(b.data() + 2, 9); }; },
+         not_valid},
         {"text of a number slot",
-         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 2 * 12); }; }, not_valid},
+         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 2 * 12); }; },
+         not_valid},
         {"text slot not on a record",
-         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 7); }; }, not_valid},
+         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 7); }; },
+         not_valid},
         {"text slot past the end",
-         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 12 * 40); }; }, not_valid},
+         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 2, 12 * 40); }; },
+         not_valid},
         {"run of one row",
-         [&](RawApplication& a) { a.spoil_texts = [&](Bytes& b) { word(b.data() + 4 + 4 + 2, 1); }; }, not_valid},
+         [&](RawApplication& a) {
+             a.spoil_texts = [&](Bytes& b) { word(b.data() + 4 + 4 + 2, 1); };
+         },
+         not_valid},
         {"a run with no text entry",
          [](RawApplication& a) { a.spoil_texts = [](Bytes& b) { b.assign(4, 0xFF); }; }, not_valid},
         {"label longer than a text can be",
@@ -419,8 +447,8 @@ TEST_F(AppFileTest, FileCutShortIsAReadError) {
     std::memcpy(&h, whole.data(), sizeof h);
     struct Case {
         const char* what;
-        uint32_t keep;        // bytes kept
-        bool resource_file;   // the cut is in the resource block's file
+        uint32_t keep;       // bytes kept
+        bool resource_file;  // the cut is in the resource block's file
     };
     const Case cases[] = {
         {"in the compiled code", h.code_offset + 4, false},
@@ -436,8 +464,10 @@ TEST_F(AppFileTest, FileCutShortIsAReadError) {
         ASSERT_TRUE(support::WriteDosFile("WHOLE.OVR", whole));
         ASSERT_TRUE(support::WriteDosFile("CUT.OVR", Bytes(whole.begin(), whole.begin() + c.keep)));
         pc::DosHandle whole_file = -1, cut_file = -1;
-        ASSERT_EQ(pc::DosOpen("WHOLE.OVR", pc::DosAccess::Read, pc::DosShare::DenyNone, whole_file), pc::DosError::None);
-        ASSERT_EQ(pc::DosOpen("CUT.OVR", pc::DosAccess::Read, pc::DosShare::DenyNone, cut_file), pc::DosError::None);
+        ASSERT_EQ(pc::DosOpen("WHOLE.OVR", pc::DosAccess::Read, pc::DosShare::DenyNone, whole_file),
+                  pc::DosError::None);
+        ASSERT_EQ(pc::DosOpen("CUT.OVR", pc::DosAccess::Read, pc::DosShare::DenyNone, cut_file),
+                  pc::DosError::None);
         const ApplicationSource source{c.resource_file ? whole_file : cut_file, 0,
                                        c.resource_file ? cut_file : whole_file, 0, h};
         LoadStatus s = ui::LoadResources(source);

@@ -31,8 +31,8 @@ inline bool operator==(const LoadStatus& a, const LoadStatus& b) {
     return a.failure == b.failure && a.error == b.error && a.resource_file == b.resource_file;
 }
 inline std::ostream& operator<<(std::ostream& out, const LoadStatus& s) {
-    return out << "failure " << static_cast<int>(s.failure) << ", DOS error " << static_cast<int>(s.error)
-               << (s.resource_file ? ", resource file" : "");
+    return out << "failure " << static_cast<int>(s.failure) << ", DOS error "
+               << static_cast<int>(s.error) << (s.resource_file ? ", resource file" : "");
 }
 
 }  // namespace files
@@ -43,9 +43,9 @@ namespace files::testing {
 struct Snapshot {
     std::vector<std::string> cells;  // every record: column, row, flags, value or text
     std::vector<uint8_t> state;
-    std::vector<uint8_t> settings;   // from offset 12: the machine words are not the file's
+    std::vector<uint8_t> settings;  // from offset 12: the machine words are not the file's
     std::vector<std::string> strings;
-    std::vector<std::string> code;   // chain order: cell and stored code
+    std::vector<std::string> code;  // chain order: cell and stored code
     std::vector<std::string> functions;
 
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
@@ -64,20 +64,22 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
 inline Snapshot Take() {
     Snapshot s;
     for (int c = 0; c <= sheet::kLastColumn; ++c) {
-        const int32_t first = sheet::Ordinal(sheet::ColumnStart(c)), end = sheet::Ordinal(sheet::ColumnStart(c + 1));
+        const int32_t first = sheet::Ordinal(sheet::ColumnStart(c)),
+                      end = sheet::Ordinal(sheet::ColumnStart(c + 1));
         for (int32_t i = first; i < end; ++i) {
             const sheet::CellRecord rec = *sheet::RecordForReading(sheet::PositionOf(i));
             // The tables of the internal columns are kept as fixed labels: their kind may change.
             const bool internal = c == 0 || c > sheet::kLastSheetColumn;
-            const uint16_t mask = internal ? static_cast<uint16_t>(~(sheet::CellFlags::kKindMask | 0xFF))
-                                           : static_cast<uint16_t>(~sheet::CellFlags::kTransient);
+            const uint16_t mask = internal
+                                      ? static_cast<uint16_t>(~(sheet::CellFlags::kKindMask | 0xFF))
+                                      : static_cast<uint16_t>(~sheet::CellFlags::kTransient);
             std::string line = std::to_string(c) + " " + std::to_string(rec.row) + " " +
                                std::to_string(rec.flags & mask & ~sheet::CellFlags::kTransient);
             const uint16_t kind = rec.Kind();
             // Fixed labels keep their texts; the values of numbers and text cells are the data
             // file's, and the code is compared in `code`.
-            if (!sheet::IsCodeColumn(c) &&
-                (kind == sheet::CellFlags::kCompactLabel || (internal && kind == sheet::CellFlags::kText))) {
+            if (!sheet::IsCodeColumn(c) && (kind == sheet::CellFlags::kCompactLabel ||
+                                            (internal && kind == sheet::CellFlags::kText))) {
                 sheet::ReadOnlyLookups read_only;
                 EXPECT_TRUE(sheet::Find(c, rec.row));
                 std::string text(static_cast<size_t>(sheet::TextLength()), '\0');
@@ -88,12 +90,15 @@ inline Snapshot Take() {
         }
     }
     s.state.assign(sheet::StateBytes(), sheet::StateBytes() + sheet::kStateBlockBytes);
-    s.settings.assign(sheet::SettingsBytes() + 12, sheet::SettingsBytes() + sheet::kSettingsBlockBytes);
-    for (int n = 1; n <= sheet::kSettingsStrings; ++n) s.strings.push_back(sheet::SettingsString(n));
+    s.settings.assign(sheet::SettingsBytes() + 12,
+                      sheet::SettingsBytes() + sheet::kSettingsBlockBytes);
+    for (int n = 1; n <= sheet::kSettingsStrings; ++n)
+        s.strings.push_back(sheet::SettingsString(n));
     for (const sheet::CellAddress& cell : calc::ChainFormulaCells()) {
         std::vector<uint8_t> code;
         EXPECT_TRUE(calc::ReadStoredCode(cell.column + sheet::kCodeColumnBase, cell.row, code));
-        s.code.push_back(std::to_string(cell.column) + " " + std::to_string(cell.row) + " " + Hex(code));
+        s.code.push_back(std::to_string(cell.column) + " " + std::to_string(cell.row) + " " +
+                         Hex(code));
     }
     for (const calc::AppFunction& f : calc::g_app_functions.entries) s.functions.push_back(f.name);
     return s;
@@ -102,7 +107,8 @@ inline Snapshot Take() {
 class AppFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-app-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sheetrun-app-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         Fresh();

@@ -68,7 +68,7 @@ struct RawApplication {
     std::vector<RawCell> cells;  // in store order
     Bytes code{0xFF, 0xFF, 0xFF, 0xFF};
     ui::MenuSectionContents menu;
-    Bytes menu_section;  // non-empty: these bytes as the menu section, in place of `menu`
+    Bytes menu_section;            // non-empty: these bytes as the menu section, in place of `menu`
     bool resources_first = false;  // settings, menu and access before the other sections
     // Spoilers: applied to the plain bytes of a section before it is compressed.
     std::function<void(Bytes&)> spoil_state, spoil_directory, spoil_texts;
@@ -79,12 +79,14 @@ struct RawApplication {
         RawApplication a;
         sheet::ResetSettingsBlock();
         a.settings = sheet::g_settings;
-        a.settings.vga = a.settings.ega = a.settings.direct_write = a.settings.mono = a.settings.hercules = 0;
+        a.settings.vga = a.settings.ega = a.settings.direct_write = a.settings.mono =
+            a.settings.hercules = 0;
         sheet::ResetWorksheetState();
         a.state = sheet::g_state;
         const std::vector<ui::MenuTreeMenu> menus = support::DefaultMenus();
         EXPECT_EQ(ui::BuildMenuRecords(menus, a.menu), ui::SectionBuild::kOk);
-        for (const ui::StandardMessage& m : ui::StandardMessages()) a.menu.messages.push_back({m.number, m.text, m.resident});
+        for (const ui::StandardMessage& m : ui::StandardMessages())
+            a.menu.messages.push_back({m.number, m.text, m.resident});
         return a;
     }
 
@@ -116,7 +118,8 @@ struct RawApplication {
         for (const std::string& line : title) PutText(title_plain, line);
         Append(block, Compressed(title_plain));
         h.state_offset = static_cast<uint32_t>(block.size());
-        Bytes state_plain(reinterpret_cast<const uint8_t*>(&state), reinterpret_cast<const uint8_t*>(&state) + sizeof state);
+        Bytes state_plain(reinterpret_cast<const uint8_t*>(&state),
+                          reinterpret_cast<const uint8_t*>(&state) + sizeof state);
         for (const std::string& s : strings) PutText(state_plain, s);
         if (spoil_state) spoil_state(state_plain);
         Append(block, Compressed(state_plain));
@@ -125,7 +128,8 @@ struct RawApplication {
             const RawCell& c = cells[i];
             Put16(directory, c.flags);
             Put16(directory, static_cast<uint16_t>(c.row));
-            if ((c.flags & sheet::CellFlags::kKindMask) != sheet::CellFlags::kCompactLabel) continue;
+            if ((c.flags & sheet::CellFlags::kKindMask) != sheet::CellFlags::kCompactLabel)
+                continue;
             const sheet::CellPosition p = sheet::PositionOf(static_cast<int32_t>(i));
             Put16(texts, static_cast<uint16_t>(p.page));
             Put16(texts, static_cast<uint16_t>(p.offset));
@@ -157,7 +161,9 @@ struct RawApplication {
         Append(block, Compressed(access));
     }
 
-    static void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+    static void Append(Bytes& out, const Bytes& more) {
+        out.insert(out.end(), more.begin(), more.end());
+    }
 };
 
 }  // namespace files::testing

@@ -21,7 +21,8 @@
 
 namespace fuzz {
 
-inline ui::MenuTreeItem SeedItem(int16_t type, const char* text, int16_t command, const char* description = "") {
+inline ui::MenuTreeItem SeedItem(int16_t type, const char* text, int16_t command,
+                                 const char* description = "") {
     ui::MenuTreeItem i;
     i.type = type;
     i.text = text;
@@ -32,7 +33,8 @@ inline ui::MenuTreeItem SeedItem(int16_t type, const char* text, int16_t command
 
 inline std::vector<ui::MenuTreeMenu> SeedMenus(bool deep) {
     ui::MenuTreeItem file = SeedItem(ui::kSubmenu, "&File", 0, "Data files");
-    file.children = {SeedItem(ui::kCommandItem, "&Get", 1028), SeedItem(ui::kCommandItem, "&Save", 1029)};
+    file.children = {SeedItem(ui::kCommandItem, "&Get", 1028),
+                     SeedItem(ui::kCommandItem, "&Save", 1029)};
     if (deep) {
         ui::MenuTreeItem more = SeedItem(ui::kSubmenu, "&More", 0);
         more.children = {SeedItem(ui::kCommandItem, "&Erase", 1048, "Erase a range")};
@@ -41,7 +43,10 @@ inline std::vector<ui::MenuTreeMenu> SeedMenus(bool deep) {
     }
     ui::MenuTreeItem quit = SeedItem(ui::kCommandItem, "&Quit", 1138);
     std::vector<ui::MenuTreeMenu> menus = {{"/", {file, quit}}};
-    if (deep) menus.push_back({"FER", {SeedItem(ui::kCommandItem, "&Cancel", 1044), SeedItem(ui::kCommandItem, "&Replace", 1045)}});
+    if (deep)
+        menus.push_back({"FER",
+                         {SeedItem(ui::kCommandItem, "&Cancel", 1044),
+                          SeedItem(ui::kCommandItem, "&Replace", 1045)}});
     return menus;
 }
 
@@ -49,7 +54,8 @@ inline ui::MenuSectionContents SeedMenuSection(bool deep, bool messages) {
     ui::MenuSectionContents c;
     (void)ui::BuildMenuRecords(SeedMenus(deep), c);
     if (messages)
-        for (const ui::StandardMessage& m : ui::StandardMessages()) c.messages.push_back({m.number, m.text, m.resident});
+        for (const ui::StandardMessage& m : ui::StandardMessages())
+            c.messages.push_back({m.number, m.text, m.resident});
     c.messages.push_back({1500, "Sales by %s: %d", false});
     return c;
 }
@@ -62,12 +68,15 @@ inline void SeedFormula(int column, int row, const char* text) {
                               calc::g_compile.bytes + calc::g_compile.start + r.length);
     calc::g_compile.fill = calc::g_compile.start;
     if (!calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored)) return;
-    sheet::EnsureCells(OneCell(column, row), sheet::CellFlags::kNumber | sheet::CellFlags::kFormula);
-    (void)calc::LoadStoredCode(column + sheet::kCodeColumnBase, row, calc::MakeFormulaCode(column, row, code));
+    sheet::EnsureCells(OneCell(column, row),
+                       sheet::CellFlags::kNumber | sheet::CellFlags::kFormula);
+    (void)calc::LoadStoredCode(column + sheet::kCodeColumnBase, row,
+                               calc::MakeFormulaCode(column, row, code));
 }
 
 inline void SeedLabel(int column, int row, const char* text) {
-    if (sheet::PushString(text) == sheet::StackStatus::kOk) (void)sheet::StoreCompactLabel(column, row, 0);
+    if (sheet::PushString(text) == sheet::StackStatus::kOk)
+        (void)sheet::StoreCompactLabel(column, row, 0);
 }
 
 // An application file of its own (block and trailer) of the seed sheet or a bare one.
@@ -93,13 +102,17 @@ inline std::vector<uint8_t> SeedApplication(bool filled) {
     return image.main;
 }
 
-inline bool ApplicationSeeds(const std::filesystem::path& application, const std::filesystem::path& resources,
-                             bool (*write)(const std::filesystem::path&, const std::vector<uint8_t>&)) {
-    bool ok = write(application / "empty", SeedApplication(false)) && write(application / "filled", SeedApplication(true));
+inline bool ApplicationSeeds(const std::filesystem::path& application,
+                             const std::filesystem::path& resources,
+                             bool (*write)(const std::filesystem::path&,
+                                           const std::vector<uint8_t>&)) {
+    bool ok = write(application / "empty", SeedApplication(false)) &&
+              write(application / "filled", SeedApplication(true));
     int n = 0;
     for (const bool deep : {false, true}) {
         std::vector<uint8_t> section;
-        ok = ui::EncodeMenuSection(SeedMenuSection(deep, true), section) == ui::SectionBuild::kOk && ok;
+        ok = ui::EncodeMenuSection(SeedMenuSection(deep, true), section) == ui::SectionBuild::kOk &&
+             ok;
         ok = write(resources / ("menu" + std::to_string(n++)), section) && ok;
     }
     ui::MenuSectionContents bare;

@@ -68,7 +68,9 @@ void Run(std::span<const uint8_t> bytes) {
         // Every entry's number, and a few that are not there.
         char out[ui::kMessageSlotBytes];
         for (int i = 0; i < ui::g_message_table.entry_count && i < 200; ++i) {
-            const int n = reinterpret_cast<const ui::MessageIndexEntry*>(pc::SegmentPointer(ui::g_message_table.block))[i].number;
+            const int n = reinterpret_cast<const ui::MessageIndexEntry*>(
+                              pc::SegmentPointer(ui::g_message_table.block))[i]
+                              .number;
             if (ui::FetchMessage(n, h, out) == 1) Check(std::memchr(out, 0, sizeof out) != nullptr);
         }
         for (int n : {0, 1, 2, 354, 32767}) (void)ui::FetchMessage(n, h, out);

@@ -16,8 +16,8 @@
 namespace startup_test {
 namespace {
 
-constexpr startup::ApplicationLoaders kRealLoaders{ui::LoadResources, files::LoadApplicationSections,
-                                                   LoadEmptyDataFile};
+constexpr startup::ApplicationLoaders kRealLoaders{
+    ui::LoadResources, files::LoadApplicationSections, LoadEmptyDataFile};
 
 class AppLoadingTest : public StartupFixture {
   protected:
@@ -33,8 +33,10 @@ support::TestApplication TitledApplication() {
     app.title[0] = "{5}  THE QUARTERLY BUDGET";
     app.title[2] = "{14}prepared for the tests";
     app.functions = {{156, "@THREEONE("}};
-    app.extra_messages = {{1500, "A message of the application", false}, {1501, "A resident one", true}};
-    for (int i = 0; i < 45; ++i) app.extra_messages.push_back({1600 + i, "pooled " + std::to_string(1600 + i), false});
+    app.extra_messages = {{1500, "A message of the application", false},
+                          {1501, "A resident one", true}};
+    for (int i = 0; i < 45; ++i)
+        app.extra_messages.push_back({1600 + i, "pooled " + std::to_string(1600 + i), false});
     app.prepare = [] {
         sheet::g_settings.title_pause = 2;  // wait for a key after the title
         sheet::g_settings.title_message_column = 0;
@@ -82,8 +84,10 @@ TEST_F(AppLoadingTest, MessagesComeFromTheClosedProgramFile) {
     EXPECT_EQ(core::Message(1501), "A resident one");
     EXPECT_EQ(ui::FindMessageEntry(1501)->slot, ui::kResidentSlot);
     EXPECT_EQ(core::Message(1500), "A message of the application");
-    EXPECT_EQ(ui::FindMessageEntry(1500)->slot, 1 * 0 + (ui::g_message_table.resident_count + 0) * 80);
-    EXPECT_EQ(core::Message(124), "Enter Data File Name") << "the standard texts the builder writes";
+    EXPECT_EQ(ui::FindMessageEntry(1500)->slot,
+              1 * 0 + (ui::g_message_table.resident_count + 0) * 80);
+    EXPECT_EQ(core::Message(124), "Enter Data File Name")
+        << "the standard texts the builder writes";
     EXPECT_EQ(pc::DosOpenFileCount(), open) << "opened and closed for each fetch";
     EXPECT_EQ(core::Message(354), "Out of memory");
 
@@ -109,7 +113,8 @@ TEST_F(AppLoadingTest, BadApplicationFilesAreRefusedInOrder) {
     const auto raw = [](std::function<void(RawApplication&)> spoil) {
         return [spoil](files::ApplicationImage& image) {
             RawApplication a = RawApplication::Fresh();
-            a.cells = {{1, 1, sheet::CellFlags::kCompactLabel, "Hi"}, {2, 2, sheet::CellFlags::kNumber, ""}};
+            a.cells = {{1, 1, sheet::CellFlags::kCompactLabel, "Hi"},
+                       {2, 2, sheet::CellFlags::kNumber, ""}};
             a.LayOutDirectory();
             spoil(a);
             image.main = a.Assemble();
@@ -137,11 +142,11 @@ TEST_F(AppLoadingTest, BadApplicationFilesAreRefusedInOrder) {
              files::testing::Put32(image.main, files::kTrailerSignature);
          },
          "Unexpected end of file: D:\\APP.OVR"},
-        {"a cell directory whose slot count does not match",
-         raw([](RawApplication& a) { a.spoil_directory = [](files::testing::Bytes& b) { b.resize(4); }; }),
+        {"a cell directory whose slot count does not match", raw([](RawApplication& a) {
+             a.spoil_directory = [](files::testing::Bytes& b) { b.resize(4); };
+         }),
          "Not a valid input file"},
-        {"a menu node linked outside the node table",
-         raw([](RawApplication& a) {
+        {"a menu node linked outside the node table", raw([](RawApplication& a) {
              ui::testing::RawSection s = ui::testing::RawSection::Small();
              s.nodes[1].next = 7;
              a.menu_section = s.Assemble();
@@ -170,7 +175,8 @@ TEST_F(AppLoadingTest, BadApplicationFilesAreRefusedInOrder) {
         ASSERT_TRUE(h_.Ended());
         EXPECT_EQ(h_.ExitCode(), 0);
         EXPECT_EQ(pc::DosOpenFileCount(), 0);
-        EXPECT_LE(pc::DosBlocksInUse(), blocks) << "the memory of the half-loaded application is released";
+        EXPECT_LE(pc::DosBlocksInUse(), blocks)
+            << "the memory of the half-loaded application is released";
         std::filesystem::remove(folder_ / "SEP.OVR");
     }
 }

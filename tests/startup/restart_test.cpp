@@ -31,7 +31,8 @@ std::string Label(int column, int row) {
 }
 
 TEST(RestartTest, ReloadsTheResourceBlockAndTheWorksheet) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-restart-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sheetrun-restart-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;
 
@@ -42,7 +43,8 @@ TEST(RestartTest, ReloadsTheResourceBlockAndTheWorksheet) {
     ASSERT_FALSE(image.main.empty());
     {
         std::ofstream f(folder / "APP.OVR", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(image.main.data()), static_cast<std::streamsize>(image.main.size()));
+        f.write(reinterpret_cast<const char*>(image.main.data()),
+                static_cast<std::streamsize>(image.main.size()));
     }
 
     pc::MachineConfig config = support::HarnessConfig();
@@ -77,7 +79,8 @@ TEST(RestartTest, ReloadsTheResourceBlockAndTheWorksheet) {
     *at = 'F';
     {
         std::ofstream f(folder / "APP.OVR", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+        f.write(reinterpret_cast<const char*>(changed.data()),
+                static_cast<std::streamsize>(changed.size()));
     }
 
     startup::Restart();

@@ -53,7 +53,8 @@ std::vector<ui::MenuTreeMenu> DefaultMenus();
 // under the name the block records) and opens it as start-up does: the block found through
 // the trailer, the separate file's first three offsets taken into the header. Both handles
 // are open for reading; CloseApplication closes them.
-files::ApplicationSource OpenApplication(const files::ApplicationImage& image, const std::string& name);
+files::ApplicationSource OpenApplication(const files::ApplicationImage& image,
+                                         const std::string& name);
 void CloseApplication(const files::ApplicationSource& source);
 
 // A DOS file holding `bytes` (created anew).

@@ -16,7 +16,9 @@ namespace {
 constexpr int kFirstPooled = 1001;
 constexpr int kPooled = 45;
 
-std::string PooledText(int n) { return "pooled text " + std::to_string(n); }
+std::string PooledText(int n) {
+    return "pooled text " + std::to_string(n);
+}
 
 class MessageTableTest : public ResourceTest {
   protected:
@@ -28,7 +30,8 @@ class MessageTableTest : public ResourceTest {
                       {354, "not the built-in text", false},
                       {3, "resident three", true},
                       {1, "resident one", true}};
-        for (int i = 0; i < kPooled; ++i) c.messages.push_back({kFirstPooled + i, PooledText(kFirstPooled + i), false});
+        for (int i = 0; i < kPooled; ++i)
+            c.messages.push_back({kFirstPooled + i, PooledText(kFirstPooled + i), false});
         section_.clear();
         ASSERT_EQ(EncodeMenuSection(c, section_), SectionBuild::kOk);
         ASSERT_TRUE(LoadSection(section_).ok());
@@ -76,7 +79,8 @@ TEST_F(MessageTableTest, ResidentAndPooledTexts) {
     *at = 'P';
     ASSERT_EQ(pc::DosClose(menu_file_), pc::DosError::None);
     ASSERT_TRUE(support::WriteDosFile("MENU.BIN", changed));
-    ASSERT_EQ(pc::DosOpen("MENU.BIN", pc::DosAccess::Read, pc::DosShare::DenyNone, menu_file_), pc::DosError::None);
+    ASSERT_EQ(pc::DosOpen("MENU.BIN", pc::DosAccess::Read, pc::DosShare::DenyNone, menu_file_),
+              pc::DosError::None);
     g_message_file.handle = menu_file_;
     EXPECT_EQ(Fetch(kFirstPooled), PooledText(kFirstPooled));
     EXPECT_EQ(g_message_table.uses[0], 2);
@@ -84,13 +88,15 @@ TEST_F(MessageTableTest, ResidentAndPooledTexts) {
 }
 
 TEST_F(MessageTableTest, FortyFirstTextTakesTheLeastUsedSlot) {
-    for (int i = 0; i < kCacheSlots; ++i) ASSERT_EQ(Fetch(kFirstPooled + i), PooledText(kFirstPooled + i));
+    for (int i = 0; i < kCacheSlots; ++i)
+        ASSERT_EQ(Fetch(kFirstPooled + i), PooledText(kFirstPooled + i));
     for (int j = 0; j < kCacheSlots; ++j) EXPECT_EQ(g_message_table.uses[j], 1);
     // All used once: the first slot goes, and its text goes back to the file.
     EXPECT_EQ(Fetch(kFirstPooled + 40), PooledText(kFirstPooled + 40));
     EXPECT_EQ(SlotOf(kFirstPooled + 40), CacheSlot(0));
     EXPECT_EQ(SlotOf(kFirstPooled), kNotInMemory);
-    EXPECT_EQ(Fetch(kFirstPooled), PooledText(kFirstPooled)) << "read from the file again, its own text";
+    EXPECT_EQ(Fetch(kFirstPooled), PooledText(kFirstPooled))
+        << "read from the file again, its own text";
     EXPECT_EQ(SlotOf(kFirstPooled), CacheSlot(0));
     EXPECT_EQ(SlotOf(kFirstPooled + 40), kNotInMemory);
 
@@ -117,7 +123,8 @@ TEST_F(MessageTableTest, PoolReadShortIsAnEmptyText) {
     auto* e = const_cast<MessageIndexEntry*>(FindMessageEntry(kFirstPooled));
     uint32_t end = 0;
     ASSERT_EQ(pc::DosSeek(menu_file_, 0, pc::DosSeekFrom::End, end), pc::DosError::None);
-    e->offset = static_cast<uint16_t>(end - g_message_table.pool_position - 40);  // 40 bytes before the end
+    e->offset =
+        static_cast<uint16_t>(end - g_message_table.pool_position - 40);  // 40 bytes before the end
     EXPECT_EQ(Fetch(kFirstPooled), "");
     EXPECT_EQ(SlotOf(kFirstPooled), kNotInMemory) << "nothing cached";
 }
@@ -131,7 +138,8 @@ TEST_F(MessageTableTest, ClosedProgramFileIsOpenedForEachFetch) {
     ASSERT_EQ(MessageText(kFirstPooled + 5, out), 1);
     EXPECT_STREQ(out, PooledText(kFirstPooled + 5).c_str());
     EXPECT_EQ(pc::DosOpenFileCount(), open);
-    EXPECT_EQ(core::Message(kFirstPooled + 6), PooledText(kFirstPooled + 6)) << "core's lookup goes the same way";
+    EXPECT_EQ(core::Message(kFirstPooled + 6), PooledText(kFirstPooled + 6))
+        << "core's lookup goes the same way";
     g_message_file.program_path = "D:\\GONE.BIN";
     EXPECT_EQ(MessageText(kFirstPooled + 7, out), 0) << "a file that cannot be opened: not found";
     EXPECT_EQ(MessageText(1, out), 0) << "every fetch of the table goes through the file";
@@ -169,7 +177,9 @@ TEST(FormatMessageTest, ConversionsFromTheArguments) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Current access status:    %s     ", {"Enabled"}, "Current access status:    Enabled     "},
+        {"Current access status:    %s     ",
+         {"Enabled"},
+         "Current access status:    Enabled     "},
         {"%lu of %lu Bytes (%d%%)", {int64_t{1000}, int64_t{4000}, 25}, "1000 of 4000 Bytes (25%)"},
         {"Order........... %c", {'R'}, "Order........... R"},
         {"%c from a text", {"Xyz"}, "X from a text"},
@@ -184,14 +194,21 @@ TEST(FormatMessageTest, ConversionsFromTheArguments) {
         SCOPED_TRACE(c.text);
         std::string out;
         switch (c.arguments.size()) {
-            case 0: out = FormatMessage(c.text, {}); break;
-            case 1: out = FormatMessage(c.text, {c.arguments[0]}); break;
-            default: out = FormatMessage(c.text, {c.arguments[0], c.arguments[1], c.arguments[2]}); break;
+            case 0:
+                out = FormatMessage(c.text, {});
+                break;
+            case 1:
+                out = FormatMessage(c.text, {c.arguments[0]});
+                break;
+            default:
+                out = FormatMessage(c.text, {c.arguments[0], c.arguments[1], c.arguments[2]});
+                break;
         }
         EXPECT_EQ(out, c.expected);
     }
     const std::string a(79, 'a'), b(79, 'b');
-    EXPECT_EQ(FormatMessage("%s%s", {std::string_view(a), std::string_view(b)}).size(), kFormattedLength);
+    EXPECT_EQ(FormatMessage("%s%s", {std::string_view(a), std::string_view(b)}).size(),
+              kFormattedLength);
 }
 
 std::string ScreenText(int row, int column, int n) {
@@ -223,7 +240,8 @@ TEST_F(MessageTableTest, FormattedLineAndBox) {
     ShowFormatted(kFirstPooled + 1, box);
     EXPECT_TRUE(FormattedBoxOpen());
     EXPECT_EQ(pc::ScreenCell(5, 20), 0x30DA) << "the frame's corner";
-    EXPECT_EQ(ScreenText(6, 21, 16), PooledText(kFirstPooled + 1)) << "one column and one row inside";
+    EXPECT_EQ(ScreenText(6, 21, 16), PooledText(kFirstPooled + 1))
+        << "one column and one row inside";
     EXPECT_EQ(pc::ScreenCell(6, 20 + 17), 0x30B3) << "as wide as the text plus 2";
     EXPECT_EQ(pc::ScreenCell(7, 37), 0x30D9);
     CloseFormattedBox();

@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, int>> Ring(uint32_t first) {
     return items;
 }
 
-MenuTreeItem Item(int16_t type, std::string text, int16_t command = 0, std::string description = "") {
+MenuTreeItem Item(int16_t type, std::string text, int16_t command = 0,
+                  std::string description = "") {
     MenuTreeItem i;
     i.type = type;
     i.text = std::move(text);
@@ -34,7 +35,8 @@ MenuTreeItem Item(int16_t type, std::string text, int16_t command = 0, std::stri
 
 TEST_F(ResourceTest, WrittenTreeLoadsLinkedByHeapOffsets) {
     MenuTreeItem file = Item(kSubmenu, "&File", 0, "Files of data");
-    file.children = {Item(kCommandItem, "&Get", 1028, "Load a data file"), Item(kCommandItem, "&Save", 1029)};
+    file.children = {Item(kCommandItem, "&Get", 1028, "Load a data file"),
+                     Item(kCommandItem, "&Save", 1029)};
     MenuTreeItem quit = Item(kSubmenu, "&Quit");
     quit.children = {Item(kCommandItem, "&No", 1140), Item(kCommandItem, "&Yes", 1138)};
     MenuTreeItem boxed = Item(kCommandItem, "&Replace", 1045);
@@ -55,21 +57,24 @@ TEST_F(ResourceTest, WrittenTreeLoadsLinkedByHeapOffsets) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(HeapText(root->text), "/");
     EXPECT_EQ(g_menu_roots.first_item, root->first_child);
-    EXPECT_EQ(Ring(0), (std::vector<std::pair<std::string, int>>{{"/", kRingFirst}, {"FER", kRingLast}}))
+    EXPECT_EQ(Ring(0),
+              (std::vector<std::pair<std::string, int>>{{"/", kRingFirst}, {"FER", kRingLast}}))
         << "the roots' ring";
     const auto top = Ring(root->first_child);
     EXPECT_EQ(top, (std::vector<std::pair<std::string, int>>{
                        {"&File", kRingFirst}, {"&Erase", kRingInner}, {"&Quit", kRingLast}}));
     const MenuNode* first = NodeAt(root->first_child);
-    EXPECT_EQ(NodeAt(first->previous)->text, NodeAt(NodeAt(first->next)->next)->text) << "previous of the first is the last";
+    EXPECT_EQ(NodeAt(first->previous)->text, NodeAt(NodeAt(first->next)->next)->text)
+        << "previous of the first is the last";
     EXPECT_EQ(HeapText(first->description), "Files of data");
-    EXPECT_EQ(Ring(first->first_child),
-              (std::vector<std::pair<std::string, int>>{{"&Get", kRingFirst}, {"&Save", kRingLast}}));
+    EXPECT_EQ(Ring(first->first_child), (std::vector<std::pair<std::string, int>>{
+                                            {"&Get", kRingFirst}, {"&Save", kRingLast}}));
     const MenuNode* save = NodeAt(NodeAt(first->first_child)->next);
     EXPECT_EQ(save->description, 0) << "an empty description is none";
     EXPECT_EQ(save->command, 1029);
     const MenuNode* fer = NodeAt(root->next);
-    EXPECT_EQ(NodeAt(fer->first_child)->ring, kRingFirstOfNamed) << "a named menu's top level starts with 0";
+    EXPECT_EQ(NodeAt(fer->first_child)->ring, kRingFirstOfNamed)
+        << "a named menu's top level starts with 0";
     const MenuNode* replace = NodeAt(NodeAt(fer->first_child)->next);
     EXPECT_EQ(replace->box_column, 27);
     EXPECT_EQ(replace->box_height, 1);
@@ -130,7 +135,8 @@ TEST_F(ResourceTest, NoNodesLoadsTheZeroRecord) {
 
 TEST_F(ResourceTest, BadSectionsAreRefused) {
     const files::LoadStatus not_valid{files::LoadFailure::kNotValid, pc::DosError::None, true};
-    const files::LoadStatus out_of_memory{files::LoadFailure::kOutOfMemory, pc::DosError::None, true};
+    const files::LoadStatus out_of_memory{files::LoadFailure::kOutOfMemory, pc::DosError::None,
+                                          true};
     const files::LoadStatus ended{files::LoadFailure::kReadError, pc::DosError::None, true};
     struct Case {
         const char* what;
@@ -139,24 +145,29 @@ TEST_F(ResourceTest, BadSectionsAreRefused) {
         size_t keep = 0;  // bytes of the section kept; 0: all
     };
     const Case cases[] = {
-        {"first child past the nodes", [](RawSection& s) { s.nodes[0].first_child = 9; }, not_valid},
-        {"first child the zero record", [](RawSection& s) { s.nodes[1].first_child = 3; }, not_valid},
+        {"first child past the nodes", [](RawSection& s) { s.nodes[0].first_child = 9; },
+         not_valid},
+        {"first child the zero record", [](RawSection& s) { s.nodes[1].first_child = 3; },
+         not_valid},
         {"next past the nodes", [](RawSection& s) { s.nodes[2].next = 40; }, not_valid},
         {"previous past the nodes", [](RawSection& s) { s.nodes[1].previous = 3; }, not_valid},
         {"text past the pool", [](RawSection& s) { s.nodes[1].text = 13; }, not_valid},
-        {"description past the pool", [](RawSection& s) { s.nodes[2].description = 200; }, not_valid},
+        {"description past the pool", [](RawSection& s) { s.nodes[2].description = 200; },
+         not_valid},
         {"access state 5", [](RawSection& s) { s.nodes[1].access = 5; }, not_valid},
         {"ring position 4", [](RawSection& s) { s.nodes[2].ring = 4; }, not_valid},
         {"negative type", [](RawSection& s) { s.nodes[2].type = -3; }, not_valid},
         {"nodes but no text pool", [](RawSection& s) { s.pool.clear(); }, not_valid},
-        {"a child list leading back to its parent", [](RawSection& s) { s.nodes[2].first_child = 2; }, not_valid},
+        {"a child list leading back to its parent",
+         [](RawSection& s) { s.nodes[2].first_child = 2; }, not_valid},
         {"a ring that never ends",
          [](RawSection& s) {
              s.nodes[2].ring = kRingInner;  // B -> A, and A's next B is no first item
              s.nodes[1].ring = kRingInner;
          },
          not_valid},
-        {"roots that do not come back to node 0", [](RawSection& s) { s.nodes[0].next = 1; }, not_valid},
+        {"roots that do not come back to node 0", [](RawSection& s) { s.nodes[0].next = 1; },
+         not_valid},
         {"a heap past 64 KB", [](RawSection& s) { s.nodes.resize(2600, s.nodes[2]); }, not_valid},
         {"resident slot off its boundary",
          [](RawSection& s) {
@@ -170,13 +181,18 @@ TEST_F(ResourceTest, BadSectionsAreRefused) {
              s.index = {{3, kResidentSlot, 80}, {7, kNotInMemory, 0}};
          },
          not_valid},
-        {"an index entry naming a cache slot", [](RawSection& s) { s.index = {{7, 3200, 0}}; }, not_valid},
+        {"an index entry naming a cache slot",
+         [](RawSection& s) {
+             s.index = {{7, 3200, 0}};
+         },
+         not_valid},
         {"more resident messages than cache offsets reach",
          [](RawSection& s) {
              s.resident.assign(kMaxResidentMessages + 1, "r");
              s.index.clear();
              for (int i = 0; i <= kMaxResidentMessages; ++i)
-                 s.index.push_back({static_cast<int16_t>(i + 1), kResidentSlot, static_cast<uint16_t>(i * 80)});
+                 s.index.push_back(
+                     {static_cast<int16_t>(i + 1), kResidentSlot, static_cast<uint16_t>(i * 80)});
          },
          not_valid},
         {"no messages at all",
@@ -253,7 +269,8 @@ TEST_F(ResourceTest, MemoryRunsOutInOrder) {
         EXPECT_EQ(pc::DosBlocksInUse(), blocks) << "everything taken was given back";
     }
     ASSERT_TRUE(LoadSection(section).ok());
-    EXPECT_EQ(pc::DosBlocksInUse(), blocks + 4) << "screen save, menu heap, edit buffer, message table";
+    EXPECT_EQ(pc::DosBlocksInUse(), blocks + 4)
+        << "screen save, menu heap, edit buffer, message table";
     ReleaseResources();
     ReleaseResources();
     EXPECT_EQ(pc::DosBlocksInUse(), blocks);

@@ -42,9 +42,11 @@ struct RawSection {
         Put16(out, static_cast<uint32_t>(nodes.size()));
         Put16(out, static_cast<uint32_t>(pool.size()));
         Put16(out, static_cast<uint32_t>(r));
-        Put16(out, static_cast<uint32_t>(pooled >= 0 ? pooled : static_cast<int>(index.size()) - r));
+        Put16(out,
+              static_cast<uint32_t>(pooled >= 0 ? pooled : static_cast<int>(index.size()) - r));
         Bytes plain(sizeof(MenuNode) * (nodes.size() + 1), 0);
-        if (!nodes.empty()) std::memcpy(plain.data(), nodes.data(), sizeof(MenuNode) * nodes.size());
+        if (!nodes.empty())
+            std::memcpy(plain.data(), nodes.data(), sizeof(MenuNode) * nodes.size());
         plain.insert(plain.end(), pool.begin(), pool.end());
         const Bytes stream = files::testing::Compressed(plain);
         out.insert(out.end(), stream.begin(), stream.end());
@@ -97,7 +99,8 @@ class ResourceTest : public files::testing::AppFileTest {
         ReleaseResources();
         if (menu_file_ >= 0) (void)pc::DosClose(menu_file_);
         EXPECT_TRUE(support::WriteDosFile("MENU.BIN", section));
-        EXPECT_EQ(pc::DosOpen("MENU.BIN", pc::DosAccess::Read, pc::DosShare::DenyNone, menu_file_), pc::DosError::None);
+        EXPECT_EQ(pc::DosOpen("MENU.BIN", pc::DosAccess::Read, pc::DosShare::DenyNone, menu_file_),
+                  pc::DosError::None);
         files::ApplicationSource source{menu_file_, 0, menu_file_, 0, {}};
         g_message_file = MessageFile{false, menu_file_, ""};
         return LoadResources(source);

@@ -25,9 +25,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make_test_app [--program FILE] [--separate NAME FILE] [--title ROW TEXT] "
-                         "[--label|--number|--formula CELL TEXT] [--setting OFFSET VALUE] "
-                         "[--message|--resident N TEXT] OUT\n");
+    std::fprintf(stderr,
+                 "usage: make_test_app [--program FILE] [--separate NAME FILE] [--title ROW TEXT] "
+                 "[--label|--number|--formula CELL TEXT] [--setting OFFSET VALUE] "
+                 "[--message|--resident N TEXT] OUT\n");
     return 2;
 }
 
@@ -40,7 +41,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
 
@@ -75,7 +77,10 @@ int main(int argc, char** argv) {
             support::TestCell cell;
             if (!Cell(argv[++i], cell)) return Usage();
             cell.text = argv[++i];
-            (a == "--label" ? app.labels : a == "--number" ? app.numbers : app.formulas).push_back(cell);
+            (a == "--label"    ? app.labels
+             : a == "--number" ? app.numbers
+                               : app.formulas)
+                .push_back(cell);
         } else if (a == "--setting" && has(2)) {
             settings.emplace_back(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
             i += 2;
@@ -90,7 +95,8 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) return Usage();
     app.prepare = [&settings] {
-        for (const auto& [offset, value] : settings) sheet::SetSettingsWord(offset, static_cast<int16_t>(value));
+        for (const auto& [offset, value] : settings)
+            sheet::SetSettingsWord(offset, static_cast<int16_t>(value));
     };
     const files::ApplicationImage image = support::MakeTestApplication(app);
     if (image.main.empty()) return 1;
