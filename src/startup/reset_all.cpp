@@ -8,6 +8,7 @@
 #include "calc/functions_table.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "commands/data_file_commands.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
 #include "entry/cell_entry.h"
@@ -19,6 +20,7 @@
 #include "core/notices.h"
 #include "core/program_end.h"
 #include "files/app_file.h"
+#include "files/data_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/drawing.h"
@@ -69,7 +71,9 @@ bool ShowNotice(std::string_view text) {
 void InstallPorts() {
     core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement, screen::MessageLineWidth});
     core::InstallKeyReader({ReadKeyUnlessInputEnded});
-    screen::InstallStatusSources({macro::Running, nullptr});
+    screen::InstallStatusSources({macro::Running, files::DataFileReadOnly});
+    files::InstallDataFilePorts({entry::StoreCellValue, commands::AskLoadWithoutReservation});
+    calc::g_external_reference_hook = files::LoadExternalReference;
 }
 
 void ResetAll() {
@@ -113,6 +117,7 @@ void ResetAll() {
     ui::ResetMenuState();
     ui::ResetResources();
     files::ResetLoadedApplication();
+    files::ResetDataFiles();
 
     // entry, dialog, macro, commands
     macro::ResetEngine();
