@@ -1,0 +1,48 @@
+// The screen as the pop-up windows, menus and dialogs draw on it: 0-based cells, text in one
+// attribute, attribute rectangles, the single frame, clearing. Every drawing runs inside a
+// PopupScreenWrite, which keeps the mouse cursor off the screen while it writes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace dialog {
+
+struct PopupScreen {
+    int rows;
+    int columns;
+};
+PopupScreen CurrentPopupScreen();
+
+class PopupScreenWrite {
+  public:
+    PopupScreenWrite();
+    ~PopupScreenWrite();
+    PopupScreenWrite(const PopupScreenWrite&) = delete;
+    PopupScreenWrite& operator=(const PopupScreenWrite&) = delete;
+};
+
+uint16_t GetScreenCell(int column, int row);
+void PutScreenCell(int column, int row, uint16_t cell);
+// Text from (column, row) in the attribute, cut at the screen's right edge; an attribute of
+// 0xFF keeps the colours on the screen.
+void WriteScreenText(int column, int row, uint8_t attribute, std::string_view text);
+// `count` copies of a character.
+void FillScreenText(int column, int row, uint8_t attribute, char ch, int count);
+// The attributes of a rectangle (inclusive corners, cut to the screen); characters stay.
+void FillScreenAttributes(int left, int top, int right, int bottom, uint8_t attribute);
+// A rectangle cleared to blanks in the attribute; BlankScreenCharacters keeps the colours.
+void ClearScreenRect(int left, int top, int right, int bottom, uint8_t attribute);
+void BlankScreenCharacters(int left, int top, int right, int bottom);
+// A single-line frame on the border of the box.
+void DrawScreenFrame(int left, int top, int columns, int rows, uint8_t attribute);
+// A separator across a box: 0xC3, 0xC4 ..., 0xB4 from `left` over `columns` cells.
+void DrawScreenSeparator(int left, int row, int columns, uint8_t attribute);
+
+// The colour of shadows (colour entry 22).
+uint8_t ShadowAttribute();
+
+// The bytes of the screen-save heap.
+uint8_t* SaveHeapBytes();
+
+}  // namespace dialog
