@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "core/key_reader.h"
+#include "core/key_state.h"
+#include "dialog/popup_screen.h"
+#include "screen/mouse_events.h"
+#include "screen/video.h"
+
 namespace dialog {
 
 namespace key = core::key;
@@ -107,6 +113,54 @@ std::string VisibleField(const FieldSpec& spec, const FieldState& s) {
                                                      : std::string();
     shown.resize(static_cast<size_t>(width), spec.fill);
     return shown;
+}
+
+namespace {
+
+void Draw(const FieldSpec& spec, const FieldState& s) {
+    PopupScreenWrite guard;
+    WriteScreenText(spec.column, spec.row, spec.attribute, VisibleField(spec, s));
+}
+
+// A left click on the field moves the cursor there; anywhere else it counts as Esc.
+core::KeyCode Click(const FieldSpec& spec, FieldState& s) {
+    const screen::MouseRecord& m = screen::g_mouse_events.current;
+    if (m.button != screen::MouseButtonPressed::kLeft) return key::kEsc;
+    if (m.row != spec.row || m.column < spec.column || m.column >= spec.column + Width(spec))
+        return key::kEsc;
+    s.cursor =
+        std::clamp(s.first + m.column - spec.column, 0, std::min(TextLength(s), Length(spec) - 1));
+    return key::kNone;
+}
+
+}  // namespace
+
+FieldExit InputField(const FieldSpec& spec, std::string& text, int& cursor) {
+    const CursorState before = SaveCursor();
+    FieldState s = StartField(spec, text, cursor);
+    FieldExit exit = FieldExit::kNone;
+    while (exit == FieldExit::kNone) {
+        const bool insert = core::g_key_event.overwrite == 0;
+        Draw(spec, s);
+        EditCursorShape(insert);
+        PlaceScreenCursor(spec.column + s.cursor - s.first, spec.row);
+        core::KeyCode k = core::ReadKey();
+        if (k == key::kMouse) k = Click(spec, s);
+        if (k == key::kNone) continue;
+        if (k == key::kExtended) {  // BREAK: every prompt is left
+            exit = FieldExit::kCancelled;
+            break;
+        }
+        bool refused = false;
+        exit = FieldKey(spec, s, k, insert, refused);
+        if (refused) screen::Bell();
+    }
+    cursor = s.cursor;
+    if (exit == FieldExit::kAccepted) text = s.text;
+    if (!spec.masked) Draw(spec, StartField(spec, exit == FieldExit::kAccepted ? s.text : text, 0));
+    EditCursorShape(false);
+    RestoreCursor(before);
+    return exit;
 }
 
 }  // namespace dialog

@@ -103,6 +103,34 @@ void DrawScreenSeparator(int left, int row, int columns, uint8_t attribute) {
     PutCharacter(left + columns - 1, row, attribute, kSeparatorRight);
 }
 
+void PlaceScreenCursor(int column, int row) {
+    const PopupScreen s = CurrentPopupScreen();
+    pc::BiosSetCursorPosition(std::clamp(row, 0, s.rows - 1), std::clamp(column, 0, s.columns - 1));
+}
+
+void EditCursorShape(bool insert) {
+    const bool mono = pc::g_video.mode == 7;
+    if (insert)
+        pc::BiosSetCursorShape(mono ? 9 : 5, mono ? 12 : 7);
+    else
+        pc::BiosSetCursorShape(mono ? 10 : 6, mono ? 12 : 7);
+}
+
+void HideScreenCursor() {
+    pc::BiosSetCursorShape(static_cast<uint8_t>(pc::g_video.cursor_start | pc::kCursorHidden),
+                           pc::g_video.cursor_end);
+}
+
+CursorState SaveCursor() {
+    const pc::VideoMemory& v = pc::g_video;
+    return {v.cursor_row, v.cursor_column, v.cursor_start, v.cursor_end};
+}
+
+void RestoreCursor(const CursorState& state) {
+    pc::BiosSetCursorShape(state.start, state.end);
+    pc::BiosSetCursorPosition(state.row, state.column);
+}
+
 uint8_t ShadowAttribute() {
     return screen::Colour(kShadowColour);
 }

@@ -39,6 +39,21 @@ void DrawScreenFrame(int left, int top, int columns, int rows, uint8_t attribute
 // A separator across a box: 0xC3, 0xC4 ..., 0xB4 from `left` over `columns` cells.
 void DrawScreenSeparator(int left, int row, int columns, uint8_t attribute);
 
+// The hardware cursor: placed, shaped for the line editor's insert (lines 5-7, 9-12 on
+// monochrome) or overwrite state (6-7, 10-12), hidden; CursorState and RestoreCursor keep
+// and give back what a modal piece found.
+void PlaceScreenCursor(int column, int row);
+void EditCursorShape(bool insert);
+void HideScreenCursor();
+struct CursorState {
+    int row;
+    int column;
+    uint8_t start;
+    uint8_t end;
+};
+CursorState SaveCursor();
+void RestoreCursor(const CursorState& state);
+
 // The colour of shadows (colour entry 22).
 uint8_t ShadowAttribute();
 
