@@ -346,6 +346,57 @@ void CloseDialogBox(DialogBox& box) {
     box.state = kDialogClosed;
 }
 
+void HideDialogBox(DialogBox& box) {
+    if (box.window != 0) ClosePopup(box.window);
+    box.window = 0;
+}
+
+bool ReopenDialogBox(DialogBox& box, int32_t highlighted) {
+    const MenuNode* d = Node(box.node);
+    if (d == nullptr) return false;
+    if (box.window == 0)
+        box.window = OpenPopup(d->box_column, d->box_row, d->box_width, C(kBodyColour),
+                               C(kShadowColour), C(kBodyColour), d->box_height);
+    if (box.window == 0) return false;
+    DrawDialog(box, highlighted);
+    return true;
+}
+
+void LeaveEditState(DialogBox& box) {
+    box.state = kDialogView;
+    DrawDialog(box, kNoNode);
+}
+
+ItemSpan DialogItemSpan(const MenuNode& n) {
+    const int column = n.box_column;
+    const int length = ui::ShownLength(ui::NodeText(n));
+    switch (n.type) {
+        case kRadioButton:
+        case kRadioWithDialog:
+        case kCheckBox:
+        case kInvertedCheckBox:
+            return {n.box_row, column, column + 3 + length};
+        case kTextField:
+        case kByteField:
+        case kTextFieldAbove: {
+            const FieldSpec spec = FieldOf(n);
+            return {n.box_row, column, spec.column + spec.width};
+        }
+        case kButtonItem:
+            return {n.box_row, column - 1, column + length};
+        case kGroupItem:
+            return {n.box_row, column, column + std::max<int>(n.box_width, length + 2) - 1};
+        default:
+            return {n.box_row, column, column + std::max(length, 1) - 1};
+    }
+}
+
+bool InsideDialog(const DialogBox& box, int column, int row) {
+    const MenuNode* d = Node(box.node);
+    return d && column >= d->box_column && column < d->box_column + d->box_width &&
+           row >= d->box_row && row < d->box_row + d->box_height;
+}
+
 void DrawDialog(const DialogBox& box, int32_t highlighted) {
     const MenuNode* d = Node(box.node);
     if (d == nullptr || box.window == 0) return;

@@ -97,8 +97,23 @@ struct DialogBox {
 // the view state the F2 line). In the edit state the values are recorded from
 // `record_start` and the buttons added. False when its window cannot be shown.
 bool OpenDialogBox(int32_t node, DialogState state, int record_start, DialogBox& out);
-// Closes its window.
+// Closes its window; the dialog is closed.
 void CloseDialogBox(DialogBox& box);
+// Takes its window away for a while (a command runs, a child dialog opens) and puts it back
+// with everything drawn in its state.
+void HideDialogBox(DialogBox& box);
+bool ReopenDialogBox(DialogBox& box, int32_t highlighted);
+// Edit state back to the view state, drawn so.
+void LeaveEditState(DialogBox& box);
+// Where an item can be clicked: its row and its first and last column.
+struct ItemSpan {
+    int row;
+    int first;
+    int last;
+};
+ItemSpan DialogItemSpan(const ui::MenuNode& item);
+// Whether a screen cell lies inside the dialog's box.
+bool InsideDialog(const DialogBox& box, int column, int row);
 // Draws the whole dialog again, with `highlighted` (kNoNode: none) in the highlight colour.
 void DrawDialog(const DialogBox& box, int32_t highlighted);
 // Draws one item in the dialog's state.

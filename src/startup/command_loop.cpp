@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "dialog/menu_runner.h"
 #include "entry/cell_entry.h"
 #include "macro/engine.h"
 #include "screen/video.h"
@@ -214,7 +215,7 @@ void OpenMainMenu(bool& restart) {
     g_keys.mode = kModeMenu;
     screen::RedrawStatusLine();
 
-    const ui::MenuChoice choice = ui::RunMainMenu();
+    const ui::MenuChoice choice = dialog::RunMainMenu();
     if (choice.macro_item) macro::StartMacroAt(choice.cell, macro::g_engine.level + 1);
     if (g_key_event.command_result == kRestartRequest) {
         restart = true;

@@ -15,6 +15,10 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "dialog/dialog_box.h"
+#include "dialog/dialog_slots.h"
+#include "dialog/menu_runner.h"
+#include "dialog/popup.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/message.h"
@@ -30,6 +34,7 @@
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
+#include "ui/menu_dispatch.h"
 #include "ui/resources.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
@@ -99,8 +104,14 @@ void ResetAll() {
     screen::ResetDisplay();
     screen::ResetMouseEvents();
     ui::ResetMenuState();
+    ui::ResetMenuHandlers();
 
     // entry, dialog, macro, commands
+    dialog::ResetPopups();
+    dialog::ResetDialogWords();
+    dialog::ResetDialogCallbacks();
+    dialog::ResetMenuRunner();
+    dialog::InstallMenuCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
     commands::g_start_directory.clear();

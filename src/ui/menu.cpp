@@ -1,5 +1,9 @@
 #include "ui/menu.h"
 
+#include "pc/video.h"
+#include "screen/video.h"
+#include "ui/menu_items.h"
+
 namespace ui {
 
 MenuState g_menu;
@@ -8,6 +12,9 @@ namespace {
 
 constexpr int16_t kRingWidth = 80;
 constexpr int16_t kPullDownWidth = 72;
+constexpr int kPanelColour = 5;
+
+std::string g_bar;
 
 }  // namespace
 
@@ -19,12 +26,15 @@ void SetMenuPresentation(bool pull_down) {
 }
 
 void BuildMenuBar() {
-    // Lays the top-level items out on the menu bar line.
+    g_bar = LayMenuBar();
+    if (screen::g_display.suspended) return;
+    const uint8_t colour = screen::Colour(kPanelColour);
+    for (int c = 0; c < pc::g_video.columns; ++c) {
+        const auto ch = static_cast<unsigned char>(c < static_cast<int>(g_bar.size()) ? g_bar[static_cast<size_t>(c)] : ' ');
+        pc::ScreenCell(0, c) = static_cast<uint16_t>(colour << 8 | ch);
+    }
 }
 
-MenuChoice RunMainMenu() {
-    // Shows the main menu and runs it until a leaf is chosen or the user leaves.
-    return MenuChoice{};
-}
+const std::string& MenuBar() { return g_bar; }
 
 }  // namespace ui
