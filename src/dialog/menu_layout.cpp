@@ -89,17 +89,17 @@ std::vector<std::string> DescriptionLines(std::string_view text, int popup_width
 }
 
 DescriptionBox PlaceDescription(std::span<const std::string> lines, bool on_bar, int item_column,
-                                int item_row, int inner_width, int popup_width) {
+                                int item_row, int box_width, int popup_width) {
     size_t longest = 0;
     for (const std::string& line : lines) longest = std::max(longest, line.size());
     DescriptionBox box{};
-    box.columns = static_cast<int>(longest) + 2;
+    box.columns = static_cast<int>(longest) + 4;
     box.rows = static_cast<int>(lines.size()) + 2;
     if (on_bar) {
         box.left = item_column == 0 ? 1 : item_column - 1;
         box.top = item_row + 1;
     } else {
-        box.left = item_column + inner_width + 1;
+        box.left = item_column + box_width + 1;
         box.top = item_row - 1;
     }
     if (box.left + box.columns > popup_width) box.left = std::max(0, popup_width - box.columns);

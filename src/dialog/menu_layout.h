@@ -57,7 +57,8 @@ int BoxRows(int path, int items, bool esc_line);
 // else it is broken at the last blank that fits (or cut there when it has none) into two.
 std::vector<std::string> DescriptionLines(std::string_view text, int popup_width);
 
-// The window of a description: its frame's left column and top row, and its size.
+// The window of a description: its frame's left column and top row, and its size (the
+// longest line with a blank and the frame on either side).
 struct DescriptionBox {
     int left;
     int top;
@@ -65,9 +66,9 @@ struct DescriptionBox {
     int rows;
 };
 // At the top level of a bar: the row below the bar, one column left of the item (column 1
-// for an item in column 0). In a box: right of the box (the item's column + the box's inner
-// width + 1), one row above the item. Moved left when it would pass the pop-up width.
+// for an item in column 0). In a box: right of the box (the item's column + the box's width
+// + 1), one row above the item. Moved left when it would pass the pop-up width.
 DescriptionBox PlaceDescription(std::span<const std::string> lines, bool on_bar, int item_column,
-                                int item_row, int inner_width, int popup_width);
+                                int item_row, int box_width, int popup_width);
 
 }  // namespace dialog

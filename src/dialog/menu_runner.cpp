@@ -511,14 +511,16 @@ void Runner::ShowDescription() {
     if (text.empty() || n == nullptr) return;
     const std::vector<std::string> lines = DescriptionLines(text, popup_width_);
     const bool on_bar = l.kind == LevelKind::kBar;
+    // in a box the item's width is the box's inner width; the box is 4 columns wider
+    const int box_width = l.kind == LevelKind::kBox ? n->box_width + 4 : n->box_width;
     const DescriptionBox b =
-        PlaceDescription(lines, on_bar, n->box_column, n->box_row, n->box_width, popup_width_);
+        PlaceDescription(lines, on_bar, n->box_column, n->box_row, box_width, popup_width_);
     description_window_ = OpenPopup(b.left, b.top, b.columns, C(kDescriptionColour),
                                     C(kShadowColour), C(kDescriptionColour), b.rows);
     if (description_window_ == 0) return;
     PopupScreenWrite guard;
     for (size_t i = 0; i < lines.size(); ++i)
-        WriteScreenText(b.left + 1, b.top + 1 + static_cast<int>(i), C(kDescriptionColour),
+        WriteScreenText(b.left + 2, b.top + 1 + static_cast<int>(i), C(kDescriptionColour),
                         lines[i]);
 }
 

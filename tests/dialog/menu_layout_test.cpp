@@ -101,10 +101,10 @@ TEST(MenuLayout, DescriptionPlacement) {
         DescriptionBox box;
     };
     const Case cases[] = {
-        {true, 10, 0, 0, {9, 1, 13, 5}},
-        {true, 0, 0, 0, {1, 1, 13, 5}},     // an item in column 0
-        {false, 12, 4, 9, {22, 3, 13, 5}},  // right of the box, one row above the item
-        {false, 62, 4, 9, {59, 3, 13, 5}},  // moved left to end at the pop-up width
+        {true, 10, 0, 0, {9, 1, 15, 5}},
+        {true, 0, 0, 0, {1, 1, 15, 5}},     // an item in column 0
+        {false, 12, 4, 9, {22, 3, 15, 5}},  // right of the box, one row above the item
+        {false, 62, 4, 9, {57, 3, 15, 5}},  // moved left to end at the pop-up width
     };
     for (const Case& c : cases) {
         const DescriptionBox got = PlaceDescription(three, c.on_bar, c.column, c.row, c.inner, 72);
