@@ -51,7 +51,7 @@ menu_test::Menus Standard() {
 class RingMenu : public RunnerTest {};
 
 TEST_F(RingMenu, ItemsOnTheSecondLineAndTheDescriptionBelow) {
-    const auto tree = Standard();
+    Standard();
     bool ran_out = false;
     RunMain({}, &ran_out);  // the menu waits for its first key
     EXPECT_TRUE(ran_out);
@@ -140,7 +140,7 @@ TEST_F(RingMenu, ALongRingContinuesOnTheNextRow) {
 }
 
 TEST_F(RingMenu, CommandsOfTheFurtherSeriesRingAndStay) {
-    const auto tree = Standard();
+    Standard();
     const int bells = Bells();
     bool ran_out = false;
     RunMain(Typed("wg"), &ran_out);
