@@ -10,6 +10,9 @@
 #include "calc/recalc.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
+#include "entry/cell_entry.h"
+#include "entry/line_editor.h"
+#include "entry/templates.h"
 #include "core/key_reader.h"
 #include "core/key_state.h"
 #include "core/messages.h"
@@ -21,9 +24,12 @@
 #include "dialog/popup.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
+#include "screen/drawing.h"
 #include "screen/message.h"
 #include "screen/mouse_events.h"
+#include "screen/status_line.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/international.h"
@@ -31,6 +37,7 @@
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
 #include "startup/program.h"
+#include "startup/movement.h"
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
@@ -66,6 +73,7 @@ bool ShowNotice(std::string_view text) {
 void InstallPorts() {
     core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement, screen::MessageLineWidth});
     core::InstallKeyReader({ReadKeyUnlessInputEnded});
+    screen::InstallStatusSources({macro::Running, nullptr});
 }
 
 void ResetAll() {
@@ -103,6 +111,9 @@ void ResetAll() {
     // screen, ui, files
     screen::ResetDisplay();
     screen::ResetMouseEvents();
+    screen::ResetDrawing();
+    screen::ResetWindows();
+    screen::ResetPanel();
     ui::ResetMenuState();
     ui::ResetMenuHandlers();
 
@@ -114,10 +125,14 @@ void ResetAll() {
     dialog::InstallMenuCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
+    entry::ResetTemplates();
+    entry::ResetEditor();
+    entry::ResetCellEntry();
     commands::g_start_directory.clear();
 
     // startup
     ResetProgramFile();
+    ResetMovement();
     g_paths = StartupPaths{};
 
     // The fixed shutdown order, each step from its owner.

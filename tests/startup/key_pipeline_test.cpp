@@ -386,7 +386,8 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
          key::kNone, 1},
         {"left on the control panel opens the menu", screen::MouseButtonPressed::kLeft, 2, core::kModeReady,
          false, key::kSlash, 0},
-        {"left on the worksheet", screen::MouseButtonPressed::kLeft, 10, core::kModeReady, false, key::kNone, 0},
+        {"left on the cell below the pointer", screen::MouseButtonPressed::kLeft, 5, core::kModeReady, false,
+         key::kDown, 0},
         {"left in a menu waits in the mouse record", screen::MouseButtonPressed::kLeft, 2, core::kModeMenu,
          false, key::kMouse, 0},
     };
