@@ -73,24 +73,21 @@ int SavedColumns(const PopupWindow& w) {
     return w.columns + 1;
 }
 
-// Copies between the screen and the block, cell by cell; cells off the screen are skipped.
+// Copies between the screen and the block, a row at a time; cells off the screen are
+// skipped.
 void CopySaved(const PopupWindow& w, uint8_t* block, bool to_screen) {
-    PopupScreen screen = CurrentPopupScreen();
-    for (int r = 0; r < SavedRows(w); ++r)
-        for (int c = 0; c < SavedColumns(w); ++c) {
-            const int row = w.top + r;
-            const int column = w.left + c;
-            uint8_t* at = block + 2 * (r * SavedColumns(w) + c);
-            if (row >= screen.rows || column >= screen.columns) continue;
-            if (to_screen) {
-                uint16_t cell;
-                std::memcpy(&cell, at, 2);
-                PutScreenCell(column, row, cell);
-            } else {
-                const uint16_t cell = GetScreenCell(column, row);
-                std::memcpy(at, &cell, 2);
-            }
+    const int columns = SavedColumns(w);
+    std::array<uint16_t, 256> row{};
+    for (int r = 0; r < SavedRows(w); ++r) {
+        uint8_t* at = block + 2 * r * columns;
+        if (to_screen) {
+            std::memcpy(row.data(), at, static_cast<size_t>(columns) * 2);
+            CopyRowToScreen(w.left, w.top + r, row.data(), columns);
+        } else {
+            CopyRowFromScreen(w.left, w.top + r, row.data(), columns);
+            std::memcpy(at, row.data(), static_cast<size_t>(columns) * 2);
         }
+    }
 }
 
 // The shadow: the columns right of the box (two, one when the box ends one column before

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "pc/video.h"
+#include "screen/drawing.h"
+#include "screen/mouse_events.h"
+#include "screen/popup_video.h"
 #include "screen/video.h"
 
 namespace dialog {
@@ -11,114 +15,109 @@ namespace dialog {
 namespace {
 
 constexpr int kShadowColour = 22;
+constexpr uint8_t kKeepAttribute = 0xFF;
 
-// Single frame: top-left, top, top-right, side, bottom-left, bottom, bottom-right.
-constexpr unsigned char kFrame[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9};
-constexpr unsigned char kSeparatorLeft = 0xC3;
-constexpr unsigned char kSeparatorLine = 0xC4;
-constexpr unsigned char kSeparatorRight = 0xB4;
+constexpr char kSeparatorLeft = '\xC3';
+constexpr char kSeparatorLine = '\xC4';
+constexpr char kSeparatorRight = '\xB4';
 
 bool OnScreen(int column, int row) {
     const PopupScreen s = CurrentPopupScreen();
     return column >= 0 && row >= 0 && column < s.columns && row < s.rows;
 }
 
-void PutCharacter(int column, int row, uint8_t attribute, unsigned char ch) {
-    if (!OnScreen(column, row)) return;
-    uint16_t& cell = pc::ScreenCell(row, column);
-    const uint16_t kept = attribute == 0xFF ? static_cast<uint16_t>(cell & 0xFF00)
-                                            : static_cast<uint16_t>(attribute << 8);
-    cell = static_cast<uint16_t>(kept | ch);
+// Text in the colours already on the screen, cell by cell.
+void WriteKeepingColours(int column, int row, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int c = column + static_cast<int>(i);
+        if (!OnScreen(c, row)) continue;
+        const auto attribute = static_cast<uint8_t>(pc::ScreenCell(row, c) >> 8);
+        screen::PopupWrite(c, row, attribute, ' ', text.substr(i, 1), 1);
+    }
 }
 
 }  // namespace
 
+// The pop-up family's geometry once the display is set up; the screen's own before that.
 PopupScreen CurrentPopupScreen() {
+    const screen::PopupVideo& v = screen::g_popup_video;
+    if (v.rows > 0 && v.columns > 0)
+        return {std::min(v.rows, pc::g_video.rows), std::min(v.columns, pc::kScreenColumns)};
     return {pc::g_video.rows, pc::g_video.columns};
 }
 
-PopupScreenWrite::PopupScreenWrite() {}
-PopupScreenWrite::~PopupScreenWrite() {}
-
-uint16_t GetScreenCell(int column, int row) {
-    return OnScreen(column, row) ? pc::ScreenCell(row, column) : 0;
+PopupScreenWrite::PopupScreenWrite() {
+    screen::HideMouseCursor();
+}
+PopupScreenWrite::~PopupScreenWrite() {
+    screen::ShowMouseCursor();
 }
 
-void PutScreenCell(int column, int row, uint16_t cell) {
-    if (OnScreen(column, row)) pc::ScreenCell(row, column) = cell;
+void CopyRowFromScreen(int column, int row, uint16_t* cells, int n) {
+    if (row < 0 || row >= CurrentPopupScreen().rows) return;
+    n = std::min(n, CurrentPopupScreen().columns - column);
+    if (n > 0) screen::CopyFromScreen(row * pc::kScreenColumns + column, cells, n);
+}
+
+void CopyRowToScreen(int column, int row, const uint16_t* cells, int n) {
+    if (row < 0 || row >= CurrentPopupScreen().rows) return;
+    n = std::min(n, CurrentPopupScreen().columns - column);
+    if (n > 0) screen::CopyToScreen(row * pc::kScreenColumns + column, cells, n);
 }
 
 void WriteScreenText(int column, int row, uint8_t attribute, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i)
-        PutCharacter(column + static_cast<int>(i), row, attribute,
-                     static_cast<unsigned char>(text[i]));
+    if (attribute == kKeepAttribute) {
+        WriteKeepingColours(column, row, text);
+        return;
+    }
+    screen::PopupWrite(column, row, attribute, ' ', text, static_cast<int>(text.size()));
 }
 
 void FillScreenText(int column, int row, uint8_t attribute, char ch, int count) {
-    for (int i = 0; i < count; ++i)
-        PutCharacter(column + i, row, attribute, static_cast<unsigned char>(ch));
+    if (count > 0)
+        WriteScreenText(column, row, attribute, std::string(static_cast<size_t>(count), ch));
 }
 
 void FillScreenAttributes(int left, int top, int right, int bottom, uint8_t attribute) {
-    for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c)
-            if (OnScreen(c, r)) {
-                uint16_t& cell = pc::ScreenCell(r, c);
-                cell = static_cast<uint16_t>((cell & 0x00FF) | (attribute << 8));
-            }
+    const PopupScreen s = CurrentPopupScreen();
+    right = std::min(right, s.columns - 1);
+    bottom = std::min(bottom, s.rows - 1);
+    if (left > right || top > bottom) return;
+    screen::PopupFillAttributes(std::max(left, 0), std::max(top, 0), right, bottom, attribute);
 }
 
 void ClearScreenRect(int left, int top, int right, int bottom, uint8_t attribute) {
-    pc::BiosScrollUp(0, attribute, top, left, bottom, right);
+    screen::PopupScroll(left, top, right, bottom, 0, attribute);
 }
 
 void BlankScreenCharacters(int left, int top, int right, int bottom) {
     for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c) PutCharacter(c, r, 0xFF, ' ');
+        WriteKeepingColours(left, r,
+                            std::string(static_cast<size_t>(std::max(right - left + 1, 0)), ' '));
 }
 
 void DrawScreenFrame(int left, int top, int columns, int rows, uint8_t attribute) {
-    if (columns < 2 || rows < 2) return;
-    const int right = left + columns - 1;
-    const int bottom = top + rows - 1;
-    PutCharacter(left, top, attribute, kFrame[0]);
-    PutCharacter(right, top, attribute, kFrame[2]);
-    PutCharacter(left, bottom, attribute, kFrame[4]);
-    PutCharacter(right, bottom, attribute, kFrame[6]);
-    for (int c = left + 1; c < right; ++c) {
-        PutCharacter(c, top, attribute, kFrame[1]);
-        PutCharacter(c, bottom, attribute, kFrame[5]);
-    }
-    for (int r = top + 1; r < bottom; ++r) {
-        PutCharacter(left, r, attribute, kFrame[3]);
-        PutCharacter(right, r, attribute, kFrame[3]);
-    }
+    screen::PopupFrame(left, top, columns, attribute, rows);
 }
 
 void DrawScreenSeparator(int left, int row, int columns, uint8_t attribute) {
     if (columns < 2) return;
-    PutCharacter(left, row, attribute, kSeparatorLeft);
-    for (int c = left + 1; c < left + columns - 1; ++c)
-        PutCharacter(c, row, attribute, kSeparatorLine);
-    PutCharacter(left + columns - 1, row, attribute, kSeparatorRight);
+    std::string line(static_cast<size_t>(columns), kSeparatorLine);
+    line.front() = kSeparatorLeft;
+    line.back() = kSeparatorRight;
+    WriteScreenText(left, row, attribute, line);
 }
 
 void PlaceScreenCursor(int column, int row) {
-    const PopupScreen s = CurrentPopupScreen();
-    pc::BiosSetCursorPosition(std::clamp(row, 0, s.rows - 1), std::clamp(column, 0, s.columns - 1));
+    screen::PopupSetCursor(column, row);
 }
 
 void EditCursorShape(bool insert) {
-    const bool mono = pc::g_video.mode == 7;
-    if (insert)
-        pc::BiosSetCursorShape(mono ? 9 : 5, mono ? 12 : 7);
-    else
-        pc::BiosSetCursorShape(mono ? 10 : 6, mono ? 12 : 7);
+    screen::PopupEditCursor(insert);
 }
 
 void HideScreenCursor() {
-    pc::BiosSetCursorShape(static_cast<uint8_t>(pc::g_video.cursor_start | pc::kCursorHidden),
-                           pc::g_video.cursor_end);
+    screen::HideCursor();
 }
 
 CursorState SaveCursor() {

@@ -22,8 +22,9 @@ class PopupScreenWrite {
     PopupScreenWrite& operator=(const PopupScreenWrite&) = delete;
 };
 
-uint16_t GetScreenCell(int column, int row);
-void PutScreenCell(int column, int row, uint16_t cell);
+// n cells of a row between the screen and a buffer, cut at the screen's edges.
+void CopyRowFromScreen(int column, int row, uint16_t* cells, int n);
+void CopyRowToScreen(int column, int row, const uint16_t* cells, int n);
 // Text from (column, row) in the attribute, cut at the screen's right edge; an attribute of
 // 0xFF keeps the colours on the screen.
 void WriteScreenText(int column, int row, uint8_t attribute, std::string_view text);

@@ -30,15 +30,15 @@ void ResetMenuState();
 void SetMenuPresentation(bool pull_down);
 
 // Lays the main menu's shown items out on the menu bar (their columns recorded in their
-// nodes) and puts the line on row 0 in the panel colour.
+// nodes) and hands the line to the control panel, whose line 1 shows it.
 void BuildMenuBar();
 // The bar line built last.
 const std::string& MenuBar();
 
 // What running the menu tree ended with.
 struct MenuChoice {
-    bool macro_item;         // a macro item (node type 2) was chosen
-    sheet::CellRange cell;   // its macro's cell
+    bool macro_item;        // a macro item (node type 2) was chosen
+    sheet::CellRange cell;  // its macro's cell
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "screen/popup_video.h"
 #include "screen/video.h"
 
 namespace dialog {
@@ -32,6 +33,7 @@ class Popups : public ::testing::Test {
     void SetUp() override {
         pc::ResetMachine(pc::MachineConfig{});
         screen::ResetDisplay();
+        screen::InitPopupVideo();
         ResetPopups();
         // a screen with something on every cell, so that saving and restoring show
         for (int r = 0; r < pc::g_video.rows; ++r)

@@ -20,6 +20,7 @@
 #include "pc/speaker.h"
 #include "pc/video.h"
 #include "screen/mouse_events.h"
+#include "screen/popup_video.h"
 #include "screen/video.h"
 #include "sheet/settings_block.h"
 #include "startup/reset_all.h"
@@ -76,6 +77,7 @@ class RunnerTest : public ::testing::Test {
     void SetUp() override {
         pc::ResetMachine(pc::MachineConfig{});
         startup::ResetAll();
+        screen::InitPopupVideo();
         core::InstallKeyReader({ReadListed});
         ui::UseStandardMessages();
         Pending().clear();
