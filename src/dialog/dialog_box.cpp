@@ -416,7 +416,9 @@ void DrawDialog(const DialogBox& box, int32_t highlighted) {
     }
     if (height >= 3) DrawScreenSeparator(left, top + height - 3, width, body);
     WalkItems(d->first_child, [&](int32_t at, MenuNode& n) {
-        if (ui::ItemShown(n, false)) DrawDialogItem(box, at, at == highlighted);
+        // the buttons belong to the edit state; the view state has its F2 line there
+        const bool button = n.type == kButtonItem && box.state != kDialogEdit;
+        if (ui::ItemShown(n, false) && !button) DrawDialogItem(box, at, at == highlighted);
         return true;
     });
     if (box.state == kDialogView && sheet::g_settings.settings_locked == 0) {
