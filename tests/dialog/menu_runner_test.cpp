@@ -298,5 +298,61 @@ TEST_F(PullDownMenu, LeavingPutsTheScreenBack) {
     EXPECT_EQ(SaveHeapFree(), kScreenSaveHeapBytes);
 }
 
+// Quit asks with "VQ" when the settings want it; in the pull-down presentation "VQ" is a
+// box where its root places it.
+class QuitCommand : public RunnerTest {
+  protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        tree_ = Build({
+            {"/", {Sub("&Quit", {Command("&No", 1140), Command("&Yes", 1138)})}},
+            {"VQ", {Command("&Return", 1140), Command("&Quit", 1139)}},
+        });
+        ui::MenuNode& root = *ui::Node(ui::FindNamedRoot("VQ"));
+        root.box_column = 10;
+        root.box_height = 1;
+    }
+    // Runs the keys and a sentinel after them: true when the program ended before the
+    // sentinel was read.
+    bool Ended(const std::vector<Input>& keys) {
+        bool ran_out = false;
+        RunMain(keys + Keys({'#'}), &ran_out);
+        const bool ended = ran_out && runner_test::Pending().size() == 1;
+        runner_test::Pending().clear();
+        return ended;
+    }
+    menu_test::Menus tree_;
+};
+
+TEST_F(QuitCommand, WithoutTheConfirmationSettingQuitEnds) {
+    sheet::g_settings.ask_before_quit = 0;
+    EXPECT_TRUE(Ended(Typed("qy")));
+}
+
+TEST_F(QuitCommand, TheConfirmationAsksFirst) {
+    sheet::g_settings.ask_before_quit = 1;
+    EXPECT_TRUE(Ended(Typed("qyq")));
+    EXPECT_EQ(RunMain(Typed("qyr")), tree_.Find("/QY"));  // Return: back to the worksheet
+    bool ran_out = false;
+    RunMain(Typed("qy") + Keys({key::kEsc}), &ran_out);  // Esc cancels: the menu stays
+    EXPECT_TRUE(ran_out);
+    EXPECT_EQ(Row(1), "No Yes");
+    EXPECT_EQ(g_popups.in_use, 0);
+}
+
+TEST_F(QuitCommand, InPullDownMenusTheConfirmationIsABox) {
+    PullDown();
+    sheet::g_settings.ask_before_quit = 1;
+    sheet::g_settings.esc_cancel_line = 0;
+    bool ran_out = false;
+    RunMain(Typed("qy"), &ran_out);
+    // a box menu at its root's column; its row 0 centres it: (25 rows - 4 - 4) / 2 is the menu
+    // row, the box below it, its first item below the frame
+    const int row = 10;
+    EXPECT_EQ(Find(row, "Return"), 10);
+    EXPECT_EQ(Cells(8, row - 1, 1), "\xDA");
+    EXPECT_EQ(Cells(10, row + 1, 4), "Quit");
+}
+
 }  // namespace
 }  // namespace dialog
