@@ -7,6 +7,7 @@
 #include "dialog/popup.h"
 #include "dialog/runner_fixture.h"
 #include "macro/engine.h"
+#include "screen/status_line.h"
 #include "ui/menu_dispatch.h"
 #include "ui/menu_items.h"
 
@@ -285,6 +286,18 @@ TEST_F(PullDownMenu, ReentryReopensTheLevelsOnlyWhenMarked) {
     RunMain(Keys({key::kEnter}), &ran_out);
     EXPECT_TRUE(ran_out);
     EXPECT_EQ(g_popups.in_use, 1);  // only Macros' box is open
+}
+
+TEST_F(PullDownMenu, TheMenuBarStaysOnLineOne) {
+    Standard();
+    screen::g_display.set_up = true;
+    ui::BuildMenuBar();
+    screen::UpdateCellLine();  // the pointer moved: the cell line does not take line 1
+    EXPECT_EQ(Row(0), "Worksheet File Quit");
+    EXPECT_EQ(Attr(0, 0), Colour(5));
+    sheet::g_settings.pull_down_menus = 0;  // ring menus: line 1 is the cell line again
+    screen::DrawPanel();
+    EXPECT_NE(Row(0), "Worksheet File Quit");
 }
 
 TEST_F(PullDownMenu, LeavingPutsTheScreenBack) {
