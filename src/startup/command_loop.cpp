@@ -230,6 +230,7 @@ void OpenMainMenu(bool& restart) {
     }
 
     g_keys.mode = mode;
+    screen::RedrawStatusLine();
     screen::RefreshControlPanel();
     if (ui::g_menu.presentation == ui::kPullDownMenu) ui::BuildMenuBar();
 }

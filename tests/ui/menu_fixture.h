@@ -103,9 +103,11 @@ inline int32_t BuildRing(const std::vector<Item>& items, uint8_t first_mark) {
     return nodes.front();
 }
 
-// A fresh heap of `bytes` holding the menus ("/" must come first).
-inline Menus Build(const std::vector<Menu>& menus, uint32_t bytes = 16000) {
-    pc::ResetDosMemory();
+// A fresh heap of `bytes` holding the menus ("/" must come first). Conventional memory is
+// reset first unless a running program holds blocks in it.
+inline Menus Build(const std::vector<Menu>& menus, uint32_t bytes = 16000,
+                   bool fresh_memory = true) {
+    if (fresh_memory) pc::ResetDosMemory();
     ui::DestroyMenuHeap();
     EXPECT_TRUE(ui::CreateMenuHeap(bytes));
     std::vector<int32_t> roots;
