@@ -184,5 +184,114 @@ TEST_F(Dialogs, ValuesBeyondTheRecordAreaAreNotPutBack) {
     EXPECT_EQ(SlotWord(42), 1);  // changed, recorded too late to be restored
 }
 
+// Groups, sub-dialogs, list values, byte fields and callbacks.
+class DialogParts : public Dialogs {
+  protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        ResetDialogCallbacks();
+    }
+    void TearDown() override {
+        ResetDialogCallbacks();
+        Dialogs::TearDown();
+    }
+    static std::vector<Item> Parts() {
+        return {
+            Entry("&Align", kGroupItem, 0, {12, 6, 20, 4},
+                  {Entry("&Left", kRadioButton, 43, {14, 7, 1, 0}),
+                   Entry("&Right", kRadioButton, 43, {14, 8, 2, 0})}),
+            Entry("&Width", kByteField, 44, {34, 7, 3, 3}),
+            Entry("Now", kListValue, 43, {34, 9, 0, 0},
+                  {Entry("leftwards", kRadioButton, 0, {0, 0, 1, 0}),
+                   Entry("rightwards", kRadioButton, 0, {0, 0, 2, 0})}),
+            Entry("&More", kSubDialogButton, 0, {12, 11, 0, 0},
+                  {Entry("Inner", ui::kDialog, 0, {20, 8, 30, 8},
+                         {Entry("&Flag", kCheckBox, 45, {22, 10, 1, 0})})}),
+        };
+    }
+};
+
+TEST_F(DialogParts, TabEntersAGroupAndLeavesItAfterItsLast) {
+    Build({{"/",
+            {Sub("&Settings",
+                 {Entry("Parts", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}, Parts())})}}});
+    SetSlotWord(43, 1);
+    bool ran_out = false;
+    // Tab on the group goes into it, Tab on its last item out to the field after it
+    Edit(Keys({key::kTab, key::kTab, key::kTab}), &ran_out);
+    EXPECT_EQ(Attr(35, 7), Colour(25));  // Width highlighted
+    // Shift+Tab on the group's first item closes the group first, then goes to the item
+    // before the group: round to the last, CANCEL
+    Edit(Keys({key::kTab, key::kShiftTab}), &ran_out);
+    EXPECT_EQ(Text(kLeft + kWidth - 12, kTop + kHeight - 2, 10), "\x10 CANCEL \x11");
+    EXPECT_EQ(Attr(17, 7), Colour(24));  // Left is not highlighted any more
+    // Right inside the group chooses among its buttons
+    Edit(Keys({key::kEnter, key::kDown, key::kEnter}), &ran_out);
+    EXPECT_EQ(SlotWord(43), 2);
+    EXPECT_EQ(Text(14, 8, 4), "(*) ");
+    EXPECT_EQ(Text(14, 7, 4), "( ) ");
+    EXPECT_EQ(Text(34, 9, 14), "Now rightwards");  // the list value follows the slot
+}
+
+TEST_F(DialogParts, ByteFieldsAndSubDialogs) {
+    Build({{"/",
+            {Sub("&Settings",
+                 {Entry("Parts", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}, Parts())})}}});
+    SetSlotWord(44, 0x3307);  // the field is the slot's first byte
+    bool ran_out = false;
+    Edit({}, &ran_out);
+    EXPECT_EQ(Text(34, 7, 11), "Width [7\xFA\xFA]");
+    Edit(Typed("w") + Keys({key::kRight, key::kEsc}) + Typed("12x5") + Keys({key::kEnter}),
+         &ran_out);
+    EXPECT_EQ(SlotWord(44), 0x3300 + 125);  // digits only; the byte beside it kept
+    // the sub-dialog opens one level deeper and gives the parent's window back when it closes
+    SetSlotWord(45, 0);
+    Edit(Typed("m"), &ran_out);
+    EXPECT_EQ(Text(22, 10, 8), "[ ] Flag");
+    Edit(Typed("mf") + Keys({key::kEsc}), &ran_out);
+    EXPECT_EQ(SlotWord(45), 0);          // Esc put the inner dialog's value back
+    EXPECT_EQ(Text(34, 7, 5), "Width");  // the outer dialog is drawn again
+    Edit(Typed("mf") + Keys({key::kEnd, key::kUp, key::kEnter}), &ran_out);
+    EXPECT_EQ(SlotWord(45), 1);  // OK in the inner dialog keeps it
+}
+
+int g_calls = 0;
+int RefuseOdd(int mode, ui::MenuNode& item) {
+    ++g_calls;
+    if (mode != kCallbackAfterChange) return 1;
+    return SlotWord(item.command) % 2 == 0 ? 1 : 0;
+}
+int g_edits = 0;
+int EditTwice(int mode, ui::MenuNode&) {
+    if (mode == kCallbackSize) return 8;
+    if (mode == kCallbackEdit) return ++g_edits >= 2 ? 1 : 0;
+    return 1;
+}
+
+TEST_F(DialogParts, CallbacksRefuseChanges) {
+    SetDialogCallback(20, RefuseOdd);
+    SetDialogCallback(0, EditTwice);
+    Item refused = Entry("&Odd", kCheckBox, 46, {12, 7, 1, 0});
+    refused.fields.sequence = 0;
+    Item field = Entry("&Range", kCallbackField, 47, {12, 9, 8, 0});
+    Build({{"/",
+            {Sub("&Settings", {Entry("Callbacks", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight},
+                                     {refused, field})})}}});
+    ui::Node(ui::FindByPath("/S"))->type = ui::kSubmenu;
+    // the check box's callback: number 20 in its callback field
+    ui::MenuNode* dialog = ui::Node(ui::FirstChild(ui::FindByPath("/S")));
+    ui::Node(dialog->first_child)->saved_description = 20;
+    SetSlotWord(46, 0);
+    bool ran_out = false;
+    Edit(Typed("o"), &ran_out);
+    EXPECT_EQ(SlotWord(46), 0);  // 1 is odd: refused, the value stays
+    EXPECT_GT(g_calls, 0);
+    // a callback field that refuses shows "Invalid input!" and is edited again
+    g_edits = 0;
+    Edit(Typed("r") + Keys({'x'}), &ran_out);
+    EXPECT_EQ(g_edits, 2);
+    EXPECT_EQ(g_popups.in_use, 1);  // the message box is closed again
+}
+
 }  // namespace
 }  // namespace dialog
