@@ -4,6 +4,7 @@
 
 #include "core/key_state.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "sheet/worksheet_state.h"
 #include "ui/menu_commands.h"
 
@@ -55,6 +56,25 @@ MenuResult RecalculationMode(int code) {
     return MenuResult::kDone;
 }
 
+// 1014 both, 1015 horizontal, 1016 vertical titles of the current window, 1017 none.
+MenuResult Titles(int code) {
+    switch (code) {
+        case 1014:
+            screen::SetBothTitles();
+            break;
+        case 1015:
+            screen::SetHorizontalTitles();
+            break;
+        case 1016:
+            screen::SetVerticalTitles();
+            break;
+        default:
+            screen::ClearTitles();
+            break;
+    }
+    return MenuResult::kDone;
+}
+
 MenuHandler DefaultHandler(CommandAction action) {
     switch (action) {
         case CommandAction::kStay:
@@ -84,6 +104,7 @@ void ResetMenuHandlers() {
                     DefaultHandler(c.action);
     SetMenuHandler(2000, 2000, Restart);
     SetMenuHandler(1002, 1003, RecalculationMode);
+    SetMenuHandler(1014, 1017, Titles);
     g_unavailable_commands = {};
 }
 

@@ -28,8 +28,8 @@ using MenuHandler = MenuResult (*)(int code);
 constexpr int kFirstCommandCode = 1000;
 constexpr int kLastCommandCode = 5999;
 
-// The entries of the command table, the handlers the menu floor itself has installed
-// (restart, the recalculation mode) and no record of unavailable commands.
+// The entries of the command table, the handlers the menu floor itself installs (restart,
+// the recalculation mode, the window titles) and no record of unavailable commands.
 void ResetMenuHandlers();
 
 // Installs the handler of codes first..last (within 1000-5999).

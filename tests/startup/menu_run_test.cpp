@@ -3,6 +3,7 @@
 // menu gives the panel back.
 #include "core/key_state.h"
 #include "dialog/popup.h"
+#include "screen/window.h"
 #include "sheet/settings_block.h"
 #include "sheet/worksheet_state.h"
 #include "startup_fixture.h"
@@ -25,7 +26,10 @@ ui::ResourceStatus LoadMenus(const files::ApplicationSource&) {
     ui::UseStandardMessages();
     menu_test::Build(
         {{"/",
-          {Sub("&Worksheet", {Command("&Recalc", 1003, "Manual recalculation")}, "Settings"),
+          {Sub("&Worksheet",
+               {Command("&Recalc", 1003, "Manual recalculation"), Command("&Titles", 1015),
+                Command("&Clear", 1017)},
+               "Settings"),
            Sub("&File", {Command("&Get", 1028, "Load a data file"), Command("&Restart", 2000)},
                "Data files"),
            Sub("&Quit", {Command("&No", 1140), Command("&Yes", 1138)}, "Leave")}}},
@@ -83,6 +87,11 @@ TEST_F(MenuRunTest, CommandsRunByTheirCodes) {
     EXPECT_EQ(sheet::g_state.automatic_recalculation, 0);
     EXPECT_TRUE(StatusShows("READY"));
     // a command still to come rings once and leaves the menu where it was
+    // titles of the window: the rows above the pointer
+    h_.Keys("{DOWN}{DOWN}/wt");
+    EXPECT_EQ(screen::CurrentLayout().title_row_last, 2);
+    h_.Keys("/wc");
+    EXPECT_EQ(screen::CurrentLayout().title_row_last, 0);
     const int bells = h_.BellCount();
     h_.Keys("/fg");
     EXPECT_EQ(h_.BellCount() - bells, 1);
