@@ -129,6 +129,7 @@ class Runner {
     Step SideStep(bool forward);
     void Move(int32_t to);
     Step Escape();
+    Step EditAttachedDialog();
     bool InDialogEdit() const;
     bool GroupLevel() const;
 
@@ -540,6 +541,28 @@ Runner::Step Runner::Escape() {
     return Step::kGoOn;
 }
 
+// F2 on a level whose dialog shows in the view state: its items become a level of their own
+// in the edit state, in the dialog's window.
+Runner::Step Runner::EditAttachedDialog() {
+    Level& l = Top();
+    if (InDialogEdit() || l.dialog.node == kNoNode || l.dialog.state != kDialogView ||
+        sheet::g_settings.settings_locked != 0 || count_ >= kMenuLevels)
+        return Step::kGoOn;
+    HideDescription();
+    Level edit;
+    edit.kind = LevelKind::kDialog;
+    edit.dialog = l.dialog;
+    edit.dialog.record_start = edit.dialog.record_end = RecordTop();
+    l.dialog.window = 0;  // the window is the edit level's until it closes
+    EnterEditState(edit.dialog);
+    const MenuNode* d = Node(edit.dialog.node);
+    edit.first = d && d->first_child != 0 ? d->first_child : kNoNode;
+    edit.current = ui::FirstSelectable(edit.first, MacroChoosing());
+    levels_[count_++] = edit;
+    if (edit.current != kNoNode) DrawDialogItem(Top().dialog, edit.current, true);
+    return Step::kGoOn;
+}
+
 Runner::Step Runner::SideStep(bool forward) {
     while (count_ > 1) CloseLevel();
     Level& bar = Top();
@@ -608,24 +631,7 @@ Runner::Step Runner::Key(KeyCode k) {
         case key::kEsc:
             return Escape();
         case key::kF2:
-            if (!InDialogEdit() && l.dialog.node != kNoNode && l.dialog.state == kDialogView &&
-                sheet::g_settings.settings_locked == 0) {
-                HideDescription();
-                Level edit;
-                edit.kind = LevelKind::kDialog;
-                edit.dialog = l.dialog;
-                edit.dialog.record_start = edit.dialog.record_end = RecordTop();
-                l.dialog.window = 0;
-                l.dialog.state = kDialogView;
-                if (count_ >= kMenuLevels) return Step::kGoOn;
-                EnterEditState(edit.dialog);
-                const MenuNode* d = Node(edit.dialog.node);
-                edit.first = d && d->first_child != 0 ? d->first_child : kNoNode;
-                edit.current = ui::FirstSelectable(edit.first, macro);
-                levels_[count_++] = edit;
-                if (edit.current != kNoNode) DrawDialogItem(Top().dialog, edit.current, true);
-            }
-            return Step::kGoOn;
+            return EditAttachedDialog();
         case key::kPgDn:
         case key::kDel:
         case key::kCtrlF1 + 1:  // Ctrl+F2: the access editor, which this program never enters
