@@ -66,6 +66,13 @@ bool IsContainer(int16_t type) {
            (type >= kSubDialogButton && type <= kSubDialogLast) || type == kRadioWithDialog;
 }
 
+// Box menus show the "Esc=Cancel" line when the settings ask for it, unless they keep the
+// colours beneath them.
+bool BoxMenuEscLine() {
+    return sheet::g_settings.esc_cancel_line != 0 &&
+           sheet::g_settings.boxed_macro_menus != kBoxStyleKeepColours;
+}
+
 // A box menu: its first item is placed as a box.
 bool BoxMenu(int32_t first) {
     const MenuNode* n = Node(first);
@@ -247,8 +254,10 @@ void Runner::RedrawAll() {
     for (int i = 0; i < count_; ++i) {
         DrawLevel(i);
         Level& l = levels_[i];
-        const bool covered = i + 1 < count_ && levels_[i + 1].kind == LevelKind::kDialog &&
-                             l.kind == LevelKind::kDialog;
+        // a dialog opened from this one takes its place on the screen
+        bool covered = false;
+        for (int j = i + 1; j < count_; ++j)
+            covered = covered || levels_[j].kind == LevelKind::kDialog;
         if (l.kind == LevelKind::kDialog && !covered) ReopenDialogBox(l.dialog, kNoNode);
         if (l.kind != LevelKind::kDialog && l.kind != LevelKind::kGroup &&
             l.dialog.node != kNoNode) {
@@ -370,8 +379,7 @@ void Runner::DrawBox(int index) {
     const bool box_menu = BoxMenu(l.first);
     const MenuNode& first = *Node(l.first);
     const int style = sheet::g_settings.boxed_macro_menus;
-    const bool esc_line =
-        !box_menu || (sheet::g_settings.esc_cancel_line != 0 && style != kBoxStyleKeepColours);
+    const bool esc_line = !box_menu || BoxMenuEscLine();
     const std::string esc_text = core::Message(kMessageEscCancel);
 
     std::vector<std::string> path;
@@ -881,8 +889,7 @@ int32_t Runner::Run(int32_t first) {
         if (!started) {
             if (box_menu_) {
                 const int shown = static_cast<int>(ShownItems(first).size());
-                menu_row_ = BoxMenuRow(f->box_row,
-                                       BoxRows(0, shown, sheet::g_settings.esc_cancel_line != 0),
+                menu_row_ = BoxMenuRow(f->box_row, BoxRows(0, shown, BoxMenuEscLine()),
                                        CurrentPopupScreen().rows);
             }
             started = Push(first, KindFor(0, first));
