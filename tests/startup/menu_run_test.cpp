@@ -78,6 +78,16 @@ TEST_F(MenuRunTest, SlashOpensTheRingMenuAndEscBacksOutToReady) {
     EXPECT_EQ(h_.Row(1), "");
     EXPECT_EQ(h_.Row(0), line1);
     EXPECT_EQ(dialog::g_popups.in_use, 0);
+    // the mouse: a click on the panel opens the menu, a click on an item chooses it, a right
+    // click backs out one level
+    h_.Keys("{CLICK 3 1}");
+    EXPECT_TRUE(StatusShows("MENU"));
+    h_.Keys("{CLICK 11 1}");
+    EXPECT_EQ(h_.Row(1), "Get Restart");
+    h_.Keys("{RCLICK 11 1}");
+    EXPECT_EQ(h_.Row(1), "Worksheet File Quit");
+    h_.Keys("{CLICK 30 12}");
+    EXPECT_TRUE(StatusShows("READY"));
 }
 
 TEST_F(MenuRunTest, CommandsRunByTheirCodes) {
