@@ -27,8 +27,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "calc/parser.h"
 #include "sheet/cell_store.h"
 
 namespace calc {
@@ -81,10 +83,26 @@ void InstallUnlinkHook();
 // whatever the chain's state. False when the cell has no code or the code is not valid.
 bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out);
 
+// The worksheet cells of the chain's formulas, in chain (calculation) order: what a writer
+// of the compiled-code section walks. Stops at a link that leads nowhere.
+std::vector<sheet::CellAddress> ChainFormulaCells();
+
 // The stored code of the formula of worksheet cell (column, row): a formula start (257, or
 // 258 for strict integers) and the expression's stored code without its END. An
 // expression that is a single CELL becomes a single-reference formula (bit 15).
 std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_t> expression,
                                      bool strict_integers = false);
+
+struct FormulaLoad {
+    CompileResult compile;               // the compile; the load is not tried when it failed
+    LoadStatus load = LoadStatus::kOk;
+    bool Ok() const { return compile.Ok() && load == LoadStatus::kOk; }
+};
+
+// The formula of worksheet cell (column, row) from its text: compiled (behind the compile
+// buffer's fill position, which is put back), made stored code with its formula start, and
+// loaded at the end of the chain. The cell itself is the caller's: loading finds it when it
+// exists.
+FormulaLoad LoadFormula(int column, int row, std::string_view text, bool strict_integers = false);
 
 }  // namespace calc

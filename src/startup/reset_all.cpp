@@ -22,6 +22,7 @@
 #include "dialog/dialog_slots.h"
 #include "dialog/menu_runner.h"
 #include "dialog/popup.h"
+#include "files/app_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/drawing.h"
@@ -116,6 +117,8 @@ void ResetAll() {
     screen::ResetPanel();
     ui::ResetMenuState();
     ui::ResetMenuHandlers();
+    ui::ResetResources();
+    files::ResetLoadedApplication();
 
     // entry, dialog, macro, commands
     dialog::ResetPopups();

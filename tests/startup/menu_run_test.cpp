@@ -1,6 +1,6 @@
-// The whole program with a menu tree in memory: "/" in READY opens the main menu through the
-// real key pipeline, the mode word shows MENU, commands run by their codes, and leaving the
-// menu gives the panel back.
+// The whole program with an application file made by the writer: "/" in READY opens the
+// loaded main menu through the real key pipeline, the mode word shows MENU, commands run by
+// their codes, and leaving the menu gives the panel back.
 #include "core/key_state.h"
 #include "dialog/popup.h"
 #include "screen/window.h"
@@ -9,49 +9,56 @@
 #include "startup_fixture.h"
 #include "ui/menu.h"
 #include "ui/menu_dispatch.h"
-#include "ui/menu_fixture.h"
-#include "ui/messages.h"
+#include "ui/resources.h"
 
 namespace startup_test {
 namespace {
 
-using menu_test::Command;
-using menu_test::Sub;
-
-int g_menu_loads = 0;
-bool g_pull_down = false;
-
-ui::ResourceStatus LoadMenus(const files::ApplicationSource&) {
-    ++g_menu_loads;
-    ui::UseStandardMessages();
-    menu_test::Build(
-        {{"/",
-          {Sub("&Worksheet",
-               {Command("&Recalc", 1003, "Manual recalculation"), Command("&Titles", 1015),
-                Command("&Clear", 1017)},
-               "Settings"),
-           Sub("&File", {Command("&Get", 1028, "Load a data file"), Command("&Restart", 2000)},
-               "Data files"),
-           Sub("&Quit", {Command("&No", 1140), Command("&Yes", 1138)}, "Leave")}}},
-        16000, false);
-    return ui::ResourceStatus::kOk;
+ui::MenuTreeItem Command(std::string text, int16_t code, std::string description = {}) {
+    ui::MenuTreeItem i;
+    i.type = ui::kCommandItem;
+    i.text = std::move(text);
+    i.command = code;
+    i.description = std::move(description);
+    return i;
 }
 
-files::LoadStatus LoadSettings(const files::ApplicationSource&) {
-    sheet::g_settings.pull_down_menus = g_pull_down ? 1 : 0;
-    sheet::g_settings.ask_before_quit = 0;
-    screen::AdjustDisplay();
-    return files::LoadStatus::kOk;
+ui::MenuTreeItem Sub(std::string text, std::vector<ui::MenuTreeItem> children,
+                     std::string description = {}) {
+    ui::MenuTreeItem i;
+    i.text = std::move(text);
+    i.children = std::move(children);
+    i.description = std::move(description);
+    return i;
+}
+
+int g_sections_loaded = 0;
+
+files::LoadStatus CountedSections(const files::ApplicationSource& source) {
+    ++g_sections_loaded;
+    return files::LoadApplicationSections(source);
 }
 
 class MenuRunTest : public StartupFixture {
   protected:
     void Run(bool pull_down) {
-        g_menu_loads = 0;
-        g_pull_down = pull_down;
-        startup::g_loaders.resources = LoadMenus;
-        startup::g_loaders.sections = LoadSettings;
-        Write("APP.OVR", Build({}));
+        support::TestApplication app;
+        app.menus = {
+            {"/",
+             {Sub("&Worksheet",
+                  {Command("&Recalc", 1003, "Manual recalculation"), Command("&Titles", 1015),
+                   Command("&Clear", 1017)},
+                  "Settings"),
+              Sub("&File", {Command("&Get", 1028, "Load a data file"), Command("&Restart", 2000)},
+                  "Data files"),
+              Sub("&Quit", {Command("&No", 1140), Command("&Yes", 1138)}, "Leave")}}};
+        app.prepare = [pull_down] {
+            sheet::g_settings.pull_down_menus = pull_down ? 1 : 0;
+            sheet::g_settings.ask_before_quit = 0;
+        };
+        Write("APP.OVR", MakeApplication(app).main);
+        g_sections_loaded = 0;
+        startup::g_loaders = {ui::LoadResources, CountedSections, LoadEmptyDataFile};
         Start({"D:\\APP"});
         ASSERT_FALSE(h_.Ended());
     }
@@ -110,7 +117,7 @@ TEST_F(MenuRunTest, CommandsRunByTheirCodes) {
     h_.Keys("{ESC}{ESC}");
     // restart loads the application again
     h_.Keys("/fr");
-    EXPECT_EQ(g_menu_loads, 2);
+    EXPECT_EQ(g_sections_loaded, 2);
     EXPECT_TRUE(StatusShows("READY"));
     h_.Keys("/qy");
     EXPECT_TRUE(h_.Ended());
