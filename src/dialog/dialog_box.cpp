@@ -11,7 +11,9 @@
 #include "dialog/input_field.h"
 #include "dialog/popup.h"
 #include "dialog/popup_screen.h"
+#include "pc/dos_memory.h"
 #include "screen/video.h"
+#include "ui/resources.h"
 #include "sheet/settings_block.h"
 #include "ui/menu_items.h"
 #include "ui/menu_text.h"
@@ -49,7 +51,14 @@ constexpr const char* kCharacterSets[] = {
 };
 
 std::array<DialogCallback, kDialogCallbacks> g_callbacks{};
-std::array<uint8_t, kRecordAreaBytes> g_record_area{};
+// The record area: the block the resource loader took for it, or one of its own while no
+// application is loaded.
+uint8_t* RecordArea() {
+    static_assert(ui::kEditBufferBytes == kRecordAreaBytes);
+    if (uint8_t* block = pc::SegmentPointer(ui::g_resource_blocks.edit_buffer)) return block;
+    static std::array<uint8_t, kRecordAreaBytes> own{};
+    return own.data();
+}
 
 uint8_t C(int entry) {
     return screen::Colour(entry);
@@ -170,8 +179,8 @@ int RecordValues(int32_t first, int start) {
         uint8_t* slot = SlotBytes(SlotOf(n));
         if (slot == nullptr) return true;
         const int copied = std::min(size, SlotSize(SlotOf(n)));
-        std::memset(g_record_area.data() + at, 0, static_cast<size_t>(size));
-        std::memcpy(g_record_area.data() + at, slot, static_cast<size_t>(copied));
+        std::memset(RecordArea() + at, 0, static_cast<size_t>(size));
+        std::memcpy(RecordArea() + at, slot, static_cast<size_t>(copied));
         at += size;
         return true;
     });
@@ -182,7 +191,7 @@ void RestoreValues(int32_t first, int start, int end) {
     int at = start;
     WalkItems(first, [&](int32_t, MenuNode& n) {
         if (at >= end) return false;
-        const int size = RecordSize(n, g_record_area.data() + at);
+        const int size = RecordSize(n, RecordArea() + at);
         if (n.type == kCallbackField && size == 0) {
             SetSlotText(SlotOf(n), "");
             return true;
@@ -193,7 +202,7 @@ void RestoreValues(int32_t first, int start, int end) {
             const int slot_size = SlotSize(SlotOf(n));
             if (IsTextField(n.type) && !SlotIsSecret(SlotOf(n)))
                 std::memset(slot, 0, static_cast<size_t>(slot_size));
-            std::memcpy(slot, g_record_area.data() + at,
+            std::memcpy(slot, RecordArea() + at,
                         static_cast<size_t>(std::min(size, slot_size)));
         }
         at += size;

@@ -4,11 +4,13 @@
 #include <array>
 #include <string>
 
+#include "pc/dos_memory.h"
 #include "pc/video.h"
 #include "screen/drawing.h"
 #include "screen/mouse_events.h"
 #include "screen/popup_video.h"
 #include "screen/video.h"
+#include "ui/resources.h"
 
 namespace dialog {
 
@@ -134,9 +136,13 @@ uint8_t ShadowAttribute() {
     return screen::Colour(kShadowColour);
 }
 
+// The block the resource loader took for it; a heap of its own while no application is
+// loaded (tests of the windows alone).
 uint8_t* SaveHeapBytes() {
-    static std::array<uint8_t, 16000> heap;
-    return heap.data();
+    static_assert(ui::kScreenSaveBytes == 16000);
+    if (uint8_t* block = pc::SegmentPointer(ui::g_resource_blocks.screen_save)) return block;
+    static std::array<uint8_t, ui::kScreenSaveBytes> own;
+    return own.data();
 }
 
 }  // namespace dialog
