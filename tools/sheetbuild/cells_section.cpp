@@ -116,8 +116,18 @@ void ReadNames(Reader& r, const toml::table& t) {
     for (auto&& [key, node] : t) {
         const auto text = GetString(r, node, "a range name's range");
         if (!text) continue;
+        // "A10..D*": down to the worksheet's last row, kept as such in the name table.
+        std::string range_text = *text;
+        const bool to_last_row = range_text.size() > 1 && range_text.back() == '*' &&
+                                 range_text.find('.') != std::string::npos;
+        if (to_last_row) {
+            range_text.pop_back();
+            range_text += std::to_string(sheet::g_state.last_row);
+        }
         sheet::CellRange range{};
-        if (ParseRangeText(r, *text, PosOf(r, node), range)) DefineName(r, key.str(), range, PosOf(r, key));
+        if (!ParseRangeText(r, range_text, PosOf(r, node), range)) continue;
+        if (to_last_row) range.last_row = -1;
+        DefineName(r, key.str(), range, PosOf(r, key));
     }
 }
 
