@@ -14,6 +14,7 @@
 #include "sheet/range_names.h"
 #include "sheet/worksheet_state.h"
 #include "sheetbuild/cell_listing.h"
+#include "sheetbuild/commands.h"
 #include "sheetbuild/formula_order.h"
 #include "sheetbuild/reader.h"
 
@@ -289,15 +290,8 @@ struct Compiled {
 // Compiles a formula's text into stored code (operation numbers), or reports why it does
 // not compile at the character where the parser stopped.
 bool CompileFormula(Reader& r, std::string_view text, const SourcePos& at, std::vector<uint8_t>& out) {
-    const int fill = calc::g_compile.fill;
-    const calc::CompileResult result = calc::CompileText(text);
-    bool ok = result.Ok();
-    if (ok) {
-        const uint8_t* code = calc::g_compile.bytes + calc::g_compile.start;
-        out.assign(code, code + result.length);
-        ok = calc::ConvertCode(out, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
-    }
-    calc::g_compile.fill = fill;
+    calc::CompileResult result;
+    const bool ok = CompileStored(text, out, result);
     if (!ok) {
         SourcePos p = at;
         p.column += result.accepted;

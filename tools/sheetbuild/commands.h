@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "calc/parser.h"
 
@@ -29,6 +30,11 @@ int NewCommand(Arguments args);
 // characters accepted".
 void ReportCompileFailure(const char* command, std::string_view text,
                           const calc::CompileResult& result);
+
+// Compiles `text` with the formula parser into stored code (operation numbers, END
+// included); the compile buffer is left as it was. False when it does not compile
+// (`result` says why) or the code cannot be converted.
+bool CompileStored(std::string_view text, std::vector<uint8_t>& out, calc::CompileResult& result);
 
 // Sets up what every command stands on: a headless machine, the virtual and cell stores,
 // the worksheet state, the settings block and the operation table.
