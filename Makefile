@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build test demo bench clean
+.PHONY: all bootstrap configure build test demo bench fuzz clean
 
 all: build
 
@@ -30,6 +30,14 @@ demo: build
 bench: build
 	$(BUILD)/bench_store
 	$(BUILD)/bench_recalc
+	$(BUILD)/bench_lzw
+
+# libFuzzer targets under the sanitizers, built with clang-16 (tests/fuzz), each run for
+# FUZZ_SECONDS on its corpus.
+FUZZ_SECONDS ?= 20
+fuzz:
+	@scripts/bootstrap.sh fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) tests/fuzz/run.sh build-fuzz
 
 clean:
 	rm -rf $(BUILD)

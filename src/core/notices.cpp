@@ -1,5 +1,6 @@
 #include "core/notices.h"
 
+#include "core/message_line.h"
 #include "core/messages.h"
 #include "core/program_end.h"
 
@@ -41,8 +42,13 @@ void ShowText(std::string_view text) {
 
 void ShowMessage(int n, std::initializer_list<std::string_view> details) { ShowText(ComposeMessage(n, details)); }
 
+void ShowNamed(std::string_view text, std::string_view name) {
+    const int width = g_port.line_width != nullptr ? g_port.line_width() : 80;
+    ShowText(FitNameToLine(text, name, width));
+}
+
 void ReportFatal(int n, std::string_view name) {
-    ShowMessage(n, {name});
+    ShowNamed(Message(n) + ": ", name);
     EndProgram();
 }
 

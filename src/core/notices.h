@@ -22,6 +22,8 @@ struct NoticePort {
     // Sounds the bell and waits until the user acknowledges with Enter or Esc (or a break),
     // then repairs the line; returns at once when no input will ever come.
     void (*acknowledge)() = nullptr;
+    // The characters the message line holds (80 when not given).
+    int (*line_width)() = nullptr;
 };
 
 // Installs the port (an empty record removes it).
@@ -35,12 +37,18 @@ void ShowText(std::string_view text);
 // Message n with its details (ComposeMessage), shown and acknowledged.
 void ShowMessage(int n, std::initializer_list<std::string_view> details = {});
 
+// `text` and then `name` (a file name), fitted to the message line: when the whole is too
+// long the middle of the name's directory part gives way, never the file's own name
+// (FitNameToLine); shown and acknowledged.
+void ShowNamed(std::string_view text, std::string_view name);
+
 // The two halves of the display, for callers with work between them: PostText puts the
 // text up (false: nothing shown, do not wait), AwaitAcknowledgement waits for the user.
 bool PostText(std::string_view text);
 void AwaitAcknowledgement();
 
-// Message n, ": " and the name, acknowledged; then the program ends.
+// Message n, ": " and the name (fitted as ShowNamed fits it), acknowledged; then the program
+// ends.
 [[noreturn]] void ReportFatal(int n, std::string_view name);
 
 // "Unexpected error" (message 381, the text itself before the message table is loaded),

@@ -10,8 +10,13 @@ namespace {
 
 static_assert(kDictionaryBytes <= vm::kPageBytes);
 static_assert(kLongestString == 3019);
-static_assert((kHashSlots & (kHashSlots - 1)) == 0 && kHashSlots > 2 * kDictionaryCodes);
+static_assert(kChildSlots == 256u * 4096u);
 static_assert(kWriteBufferBytes % 8 == 0 && kReadBufferBytes % 8 == 0);
+
+// Room past the window's end for the 16-byte copies of short strings.
+constexpr uint32_t kCopySlack = 16;
+static_assert(kWindowKept >= kLongestString &&
+              kWindowKept + kLongestString + kCopySlack < kWindowBytes);
 
 // ---- The decoder's dictionary ------------------------------------------------------------
 //
@@ -37,8 +42,8 @@ void StoreEntry(uint8_t* dictionary, int code, uint32_t e) {
 
 int EntryLength(uint32_t e) { return static_cast<int>(e >> 20); }
 
-// Writes the `length` bytes of `code`'s string to `target`; returns its first byte.
-uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target) {
+// Writes the `length` bytes of `code`'s string to `target`, last byte first.
+void Expand(const uint8_t* dictionary, int code, int length, uint8_t* target) {
     uint8_t* p = target + length;
     while (code > 0xFF) {
         const uint32_t e = LoadEntry(dictionary, code);
@@ -46,12 +51,17 @@ uint8_t Expand(const uint8_t* dictionary, int code, int length, uint8_t* target)
         code = static_cast<int>(e & 0xFFF);
     }
     *--p = static_cast<uint8_t>(code);
-    return static_cast<uint8_t>(code);
 }
 
 uint32_t LoadBigEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+void StoreBigEndian32(uint8_t* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
 }
 
 // ---- Reading codes -----------------------------------------------------------------------
@@ -122,9 +132,7 @@ void ReleaseDictionary(StreamReader& r) {
 }
 
 void ResetDecoder(StreamReader& r) {
-    r.next = kFirstEntry;
-    r.limit = kFirstLimit;
-    r.width = kFirstWidth;
+    r.codes = CodeSpace{};
     r.previous = -1;
     r.previous_length = 0;
 }
@@ -136,7 +144,13 @@ StreamStatus Begin(StreamReader& r) {
     r.base = 0;
     r.file_read = 0;
     r.file_ended = false;
-    r.pending_at = r.pending_end = 0;
+    if (r.window == nullptr) {
+        r.window = std::make_unique<uint8_t[]>(kWindowBytes + kCopySlack);
+        r.string_at = std::make_unique<uint64_t[]>(kDictionaryCodes);
+    }
+    r.window_fill = r.window_read = 0;
+    r.window_base = 0;
+    r.previous_at = 0;
     ResetDecoder(r);
     r.page = vm::AllocateHighPage();
     vm::Lock(r.page);
@@ -176,95 +190,115 @@ StreamStatus StartDecoding(StreamReader& reader, std::span<const uint8_t> input)
     return Begin(reader);
 }
 
+namespace {
+
+// Copies a string that lies wholly before `to`: short ones as 16 bytes, loaded before they
+// are stored, so that bytes past the string's end may be overwritten.
+inline void CopyString(uint8_t* to, const uint8_t* from, int length) {
+    if (length <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + 8, &b, 8);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(length));
+    }
+}
+
+// Decodes codes into the window until it holds `want` undelivered bytes or is full.
+void Decode(StreamReader& r, uint32_t want) {
+    uint8_t* const window = r.window.get();
+    if (r.window_fill + kLongestString + kCopySlack > kWindowBytes) {
+        // Everything is delivered: keep the most recent output for the codes that name it.
+        const uint32_t dropped = r.window_fill - kWindowKept;
+        std::memmove(window, window + dropped, kWindowKept);
+        r.window_base += dropped;
+        r.window_fill -= dropped;
+        r.window_read -= dropped;
+    }
+    uint8_t* const dictionary = vm::PageForWriting(r.page);
+    uint64_t* const string_at = r.string_at.get();
+    const uint64_t base = r.window_base;
+    uint32_t fill = r.window_fill;
+    CodeSpace c = r.codes;
+    int previous = r.previous, previous_length = r.previous_length;
+    uint64_t previous_at = r.previous_at;
+    while (fill - r.window_read < want &&
+           fill + kLongestString + kCopySlack <= kWindowBytes) {
+        int code = 0;
+        if (!ReadCode(r, c.width, code)) break;
+        if (code == kClearCode) {
+            c = CodeSpace{};
+            previous = -1;
+            continue;
+        }
+        if (code == kEndCode) {
+            Fail(r, StreamStatus::kEnded);
+            break;
+        }
+        uint8_t* const to = window + fill;
+        int length;
+        if (code <= 0xFF) {
+            length = 1;
+            *to = static_cast<uint8_t>(code);
+        } else if (previous < 0) {  // right after a clear only a literal can stand
+            Fail(r, StreamStatus::kBadCode);
+            break;
+        } else if (code < c.next) {
+            length = EntryLength(LoadEntry(dictionary, code));
+            if (string_at[code] >= base)
+                CopyString(to, window + (string_at[code] - base), length);
+            else
+                Expand(dictionary, code, length, to);
+        } else if (code == c.next && c.next < kDictionaryCodes) {
+            // The entry this code completes: the last string and its own first byte.
+            length = previous_length + 1;
+            CopyString(to, window + (previous_at - base), previous_length);
+            to[previous_length] = to[0];
+        } else {
+            Fail(r, StreamStatus::kBadCode);
+            break;
+        }
+        if (previous >= 0 && c.next < kDictionaryCodes) {
+            // The last string and this one's first byte lie side by side in the output.
+            StoreEntry(dictionary, c.next, PackEntry(previous, to[0], previous_length + 1));
+            string_at[c.next] = previous_at;
+            // One entry behind the encoder: widen on reaching the limit, not on passing it.
+            if (++c.next >= c.limit && c.width < kLastWidth) c.Widen();
+        }
+        previous = code;
+        previous_length = length;
+        previous_at = base + fill;
+        fill += static_cast<uint32_t>(length);
+    }
+    r.window_fill = fill;
+    r.codes = c;
+    r.previous = previous;
+    r.previous_length = previous_length;
+    r.previous_at = previous_at;
+}
+
+}  // namespace
+
 StreamStatus ReadStream(StreamReader& r, void* destination, uint32_t count, uint32_t& done) {
     done = 0;
     if (r.status != StreamStatus::kOk) return r.status;
     if (r.page < 0) return StreamStatus::kEnded;  // never started
     auto* out = static_cast<uint8_t*>(destination);
     uint32_t left = count;
-    if (r.pending_at < r.pending_end) {
-        const uint32_t n = std::min<uint32_t>(left, r.pending_end - r.pending_at);
-        std::memcpy(out, r.pending + r.pending_at, n);
-        r.pending_at = static_cast<uint16_t>(r.pending_at + n);
-        out += n;
-        left -= n;
-    }
-    if (left > 0) {
-        uint8_t* dictionary = vm::PageForWriting(r.page);
-        int next = r.next, limit = r.limit, width = r.width;
-        int previous = r.previous, previous_length = r.previous_length;
-        while (left > 0) {
-            int code = 0;
-            if (!ReadCode(r, width, code)) break;
-            if (code == kClearCode) {
-                next = kFirstEntry;
-                limit = kFirstLimit;
-                width = kFirstWidth;
-                previous = -1;
-                continue;
-            }
-            if (code == kEndCode) {
-                Fail(r, StreamStatus::kEnded);
-                break;
-            }
-            if (previous < 0) {  // right after a clear: a literal
-                if (code > 0xFF) {
-                    Fail(r, StreamStatus::kBadCode);
-                    break;
-                }
-                *out++ = static_cast<uint8_t>(code);
-                --left;
-                previous = code;
-                previous_length = 1;
-                continue;
-            }
-            int length;
-            if (code <= 0xFF)
-                length = 1;
-            else if (code < next)
-                length = EntryLength(LoadEntry(dictionary, code));
-            else if (code == next && next < kDictionaryCodes)
-                length = previous_length + 1;  // the entry this code completes
-            else {
-                Fail(r, StreamStatus::kBadCode);
-                break;
-            }
-            uint8_t* target = static_cast<uint32_t>(length) <= left ? out : r.pending;
-            uint8_t first;
-            if (code == next) {
-                first = Expand(dictionary, previous, previous_length, target);
-                target[previous_length] = first;
-            } else {
-                first = Expand(dictionary, code, length, target);
-            }
-            if (next < kDictionaryCodes) {
-                StoreEntry(dictionary, next, PackEntry(previous, first, previous_length + 1));
-                if (++next >= limit && width < kLastWidth) {
-                    ++width;
-                    limit = std::min(limit * 2, kDictionaryCodes);
-                }
-            }
-            previous = code;
-            previous_length = length;
-            if (target == out) {
-                out += length;
-                left -= static_cast<uint32_t>(length);
-            } else {
-                std::memcpy(out, r.pending, left);
-                r.pending_at = static_cast<uint16_t>(left);
-                r.pending_end = static_cast<uint16_t>(length);
-                out += left;
-                left = 0;
-            }
+    for (;;) {
+        if (const uint32_t n = std::min(left, r.window_fill - r.window_read); n > 0) {
+            std::memcpy(out, r.window.get() + r.window_read, n);
+            r.window_read += n;
+            out += n;
+            left -= n;
         }
-        r.next = next;
-        r.limit = limit;
-        r.width = width;
-        r.previous = previous;
-        r.previous_length = previous_length;
+        if (left == 0 || r.status != StreamStatus::kOk) break;
+        Decode(r, left);
     }
     done = count - left;
-    return r.status;
+    return left == 0 ? StreamStatus::kOk : r.status;
 }
 
 StreamStatus ReadStream(StreamReader& reader, void* destination, uint32_t count) {
@@ -283,9 +317,9 @@ StreamStatus StopDecoding(StreamReader& reader) {
         const uint64_t used = StreamBytesUsed(reader);
         if (reader.file_read > used) {
             uint32_t position = 0;
-            const pc::DosError e = pc::DosSeek(
-                reader.file, -static_cast<int32_t>(reader.file_read - used), pc::DosSeekFrom::Current,
-                position);
+            const pc::DosError e =
+                pc::DosSeek(reader.file, -static_cast<int32_t>(reader.file_read - used),
+                            pc::DosSeekFrom::Current, position);
             if (e != pc::DosError::None) {
                 reader.error = e;
                 result = StreamStatus::kSeekError;
@@ -301,12 +335,6 @@ StreamStatus StopDecoding(StreamReader& reader) {
 // ---- The encoder -------------------------------------------------------------------------
 
 namespace {
-
-uint32_t Slot(uint32_t key) {
-    constexpr int kSlotBits = 13;
-    static_assert(1 << kSlotBits == kHashSlots);
-    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
-}
 
 void Flush(StreamWriter& w) {
     if (w.out_fill == 0) return;
@@ -338,25 +366,24 @@ inline void PutCode(StreamWriter& w, int code, int width) {
     if (w.bit_count >= 32) {
         w.bit_count -= 32;
         if (w.out_fill + 4 > kWriteBufferBytes) Flush(w);
-        const auto v = static_cast<uint32_t>(w.bits >> w.bit_count);
-        uint8_t* p = w.out.get() + w.out_fill;
-        p[0] = static_cast<uint8_t>(v >> 24);
-        p[1] = static_cast<uint8_t>(v >> 16);
-        p[2] = static_cast<uint8_t>(v >> 8);
-        p[3] = static_cast<uint8_t>(v);
+        StoreBigEndian32(w.out.get() + w.out_fill, static_cast<uint32_t>(w.bits >> w.bit_count));
         w.out_fill += 4;
     }
 }
 
 void ClearTable(StreamWriter& w) {
-    std::memset(w.table.get(), 0, kHashSlots * sizeof(uint32_t));
-    w.next = kFirstEntry;
-    w.limit = kFirstLimit;
-    w.width = kFirstWidth;
+    uint16_t* const child = w.child.get();
+    const uint32_t* const slot_of = w.slot_of.get();
+    for (int code = kFirstEntry; code < w.codes.next; ++code) child[slot_of[code]] = 0;
+    w.codes = CodeSpace{};
 }
 
 void Begin(StreamWriter& w) {
-    if (w.table == nullptr) w.table = std::make_unique<uint32_t[]>(kHashSlots);
+    if (w.child == nullptr) {
+        w.child = std::make_unique<uint16_t[]>(kChildSlots);  // zeroed
+        w.slot_of = std::make_unique<uint32_t[]>(kDictionaryCodes);
+        w.codes = CodeSpace{};
+    }
     if (w.out == nullptr) w.out = std::make_unique<uint8_t[]>(kWriteBufferBytes);
     w.status = StreamStatus::kOk;
     w.error = pc::DosError::None;
@@ -385,52 +412,75 @@ void StartEncoding(StreamWriter& writer, std::vector<uint8_t>& memory) {
     Begin(writer);
 }
 
-StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
-    if (count == 0 || w.sink == StreamSource::kNone) return w.status;
-    const auto* p = static_cast<const uint8_t*>(data);
-    const uint8_t* const end = p + count;
+namespace {
+
+// Encodes [p, end) into the output buffer, which has room for it: one byte gives at most two
+// codes (the prefix and a clear), three bytes of output.
+const uint8_t* EncodeChunk(StreamWriter& w, const uint8_t* p, const uint8_t* const end) {
+    // The loop works on copies: the output buffer's bytes could alias anything.
+    uint16_t* const child = w.child.get();
+    uint32_t* const slot_of = w.slot_of.get();
+    uint8_t* const out = w.out.get();
     int prefix = w.prefix;
-    if (prefix < 0) prefix = *p++;
-    uint32_t* const table = w.table.get();
-    for (; p < end; ++p) {
-        const uint32_t key = static_cast<uint32_t>(prefix) << 8 | *p;
-        uint32_t slot = Slot(key);
-        uint32_t entry;
-        bool found = false;
-        while ((entry = table[slot]) != 0) {
-            if (entry >> 12 == key) {
-                found = true;
-                break;
-            }
-            slot = (slot + 1) & (kHashSlots - 1);
+    uint64_t bits = w.bits;
+    int bit_count = w.bit_count;
+    uint32_t fill = w.out_fill;
+    CodeSpace c = w.codes;
+    const auto put = [&](int code) {
+        bits = bits << c.width | static_cast<uint32_t>(code);
+        bit_count += c.width;
+        if (bit_count >= 32) {
+            bit_count -= 32;
+            StoreBigEndian32(out + fill, static_cast<uint32_t>(bits >> bit_count));
+            fill += 4;
         }
-        if (found) {
-            prefix = static_cast<int>(entry & 0xFFF);
+    };
+    for (; p < end; ++p) {
+        const uint32_t slot = static_cast<uint32_t>(*p) << 12 | static_cast<uint32_t>(prefix);
+        if (const int code = child[slot]; code != 0) {
+            prefix = code;
             continue;
         }
-        if (w.next == kDictionaryCodes) {
-            PutCode(w, prefix, w.width);
-            PutCode(w, kClearCode, w.width);
-            ClearTable(w);
+        put(prefix);
+        if (c.next == kDictionaryCodes) {
+            put(kClearCode);
+            for (int code = kFirstEntry; code < c.next; ++code) child[slot_of[code]] = 0;
+            c = CodeSpace{};
         } else {
-            table[slot] = key << 12 | static_cast<uint32_t>(w.next);
-            ++w.next;
-            PutCode(w, prefix, w.width);
-            if (w.next > w.limit && w.width < kLastWidth) {
-                ++w.width;
-                w.limit = std::min(w.limit * 2, kDictionaryCodes);
-            }
+            child[slot] = static_cast<uint16_t>(c.next);
+            slot_of[c.next] = slot;
+            if (++c.next > c.limit && c.width < kLastWidth) c.Widen();
         }
         prefix = *p;
     }
     w.prefix = prefix;
+    w.bits = bits;
+    w.bit_count = bit_count;
+    w.out_fill = fill;
+    w.codes = c;
+    return p;
+}
+
+}  // namespace
+
+StreamStatus WriteStream(StreamWriter& w, const void* data, uint32_t count) {
+    if (count == 0 || w.sink == StreamSource::kNone) return w.status;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const uint8_t* const end = p + count;
+    if (w.prefix < 0) w.prefix = *p++;
+    while (p < end) {
+        constexpr uint32_t kReserve = 8;  // the bits still in the accumulator
+        if (w.out_fill + kReserve + 3 > kWriteBufferBytes) Flush(w);
+        const uint32_t room = (kWriteBufferBytes - w.out_fill - kReserve) / 3;
+        p = EncodeChunk(w, p, p + std::min<size_t>(room, static_cast<size_t>(end - p)));
+    }
     return w.status;
 }
 
 StreamStatus FinishEncoding(StreamWriter& w, StreamEnd end) {
     if (w.sink == StreamSource::kNone) return w.status;
-    if (w.prefix >= 0) PutCode(w, w.prefix, w.width);
-    if (end == StreamEnd::kEndCode) PutCode(w, kEndCode, w.width);
+    if (w.prefix >= 0) PutCode(w, w.prefix, w.codes.width);
+    if (end == StreamEnd::kEndCode) PutCode(w, kEndCode, w.codes.width);
     while (w.bit_count >= 8) {
         w.bit_count -= 8;
         PutByte(w, static_cast<uint8_t>(w.bits >> w.bit_count));

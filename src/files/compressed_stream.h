@@ -57,10 +57,24 @@ enum class [[nodiscard]] StreamStatus : uint8_t {
     kWriteError,  // a file write failed or the disk is full (`error`)
 };
 
+// The codes in use and their width, as the encoder and the decoder both keep them.
+struct CodeSpace {
+    int next = kFirstEntry;  // the next free code
+    int limit = kFirstLimit;
+    int width = kFirstWidth;
+
+    void Widen() {
+        ++width;
+        limit = limit * 2 < kDictionaryCodes ? limit * 2 : kDictionaryCodes;
+    }
+};
+
 // Where the decoder takes its bytes from.
 enum class StreamSource : uint8_t { kNone, kFile, kMemory };
 
 constexpr uint32_t kReadBufferBytes = 32 * 1024;
+constexpr uint32_t kWindowBytes = 128 * 1024;
+constexpr uint32_t kWindowKept = 32 * 1024;  // kept when the window slides
 
 // A running decoder. Every StartDecoding is matched by a StopDecoding, which gives the
 // dictionary page back (the destructor does that much for a reader that was not stopped).
@@ -82,15 +96,18 @@ struct StreamReader {
     std::unique_ptr<uint8_t[]> buffer;
     // Dictionary: a locked page of the virtual store; -1 while stopped.
     int page = -1;
-    int next = kFirstEntry;
-    int limit = kFirstLimit;
-    int width = kFirstWidth;
+    CodeSpace codes;
     int previous = -1;  // the last code read, -1 right after a clear
     int previous_length = 0;
-    // Decoded bytes not yet delivered.
-    uint16_t pending_at = 0;
-    uint16_t pending_end = 0;
-    uint8_t pending[kLongestString];
+    uint64_t previous_at = 0;  // output offset of the last code's string
+    // The recent output. A code whose string still lies in the window is copied from there;
+    // older strings are walked through the dictionary. Offsets count decoded bytes from the
+    // stream's start.
+    std::unique_ptr<uint8_t[]> window;
+    uint32_t window_fill = 0;  // bytes decoded into the window
+    uint32_t window_read = 0;  // bytes of them delivered
+    uint64_t window_base = 0;  // output offset of window[0]
+    std::unique_ptr<uint64_t[]> string_at;  // by entry code: output offset of its string
 
     StreamReader() = default;
     StreamReader(const StreamReader&) = delete;
@@ -126,21 +143,23 @@ enum class StreamEnd : uint8_t {
 };
 
 constexpr uint32_t kWriteBufferBytes = 64 * 1024;
-constexpr int kHashSlots = 8192;  // more than twice the entries a dictionary holds
+// The encoder's child table: one 16-bit code for every (byte, prefix) pair, byte-major so
+// that the entries of recent codes for one byte share cache lines.
+constexpr uint32_t kChildSlots = 256u << 12;
 
-// A running encoder. The encoder's dictionary is a hash table of (prefix, byte) -> code.
+// A running encoder.
 struct StreamWriter {
     StreamSource sink = StreamSource::kNone;
     StreamStatus status = StreamStatus::kOk;  // the first failure; later writes repeat it
     pc::DosError error = pc::DosError::None;
     pc::DosHandle file = -1;
     std::vector<uint8_t>* memory = nullptr;
-    // Slot: (prefix << 8 | byte) << 12 | code, 0 when empty.
-    std::unique_ptr<uint32_t[]> table;
+    // child[byte << 12 | prefix]: the entry for prefix + byte, 0 for none. Emptied by
+    // clearing the slots that `slot_of` lists, not the whole table.
+    std::unique_ptr<uint16_t[]> child;
+    std::unique_ptr<uint32_t[]> slot_of;  // by entry code: its slot in `child`
     int prefix = -1;  // -1 until the first byte
-    int next = kFirstEntry;
-    int limit = kFirstLimit;
-    int width = kFirstWidth;
+    CodeSpace codes;
     uint64_t bits = 0;  // the low `bit_count` bits are not yet written
     int bit_count = 0;
     std::unique_ptr<uint8_t[]> out;

@@ -25,8 +25,10 @@ struct Namespace {
 Namespace g_ns;
 
 constexpr int kDefaultDrive = 2;  // C:
-// Longest current directory DOS keeps (without drive and leading backslash).
-constexpr size_t kMaxCurrentDirectory = 63;
+// Longest start directory ("\DIR\SUB" after the drive's "X:") that still leaves room for a
+// backslash and an 8.3 name within the 66 characters of a full DOS name: in a deeper one
+// every file the program names there, such as its data file, would be too long.
+constexpr size_t kMaxStartDirectory = kDosMaxPath - 2 - 1 - 12;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -139,20 +141,26 @@ void ResetDosNamespace() {
         if (auto canon = CanonicalHostDirectory(dir)) g_ns.roots[l - 'A'] = *canon;
     }
     g_ns.current_drive = kDefaultDrive;
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf) != nullptr) {
-        if (auto found = DriveForHost(buf)) {
+    std::optional<std::string> start;
+    if (!g_config.host_directory.empty()) {
+        start = CanonicalHostDirectory(g_config.host_directory);
+    } else {
+        char buf[PATH_MAX];
+        if (getcwd(buf, sizeof buf) != nullptr) start = std::string(buf);
+    }
+    if (start) {
+        if (auto found = DriveForHost(*start)) {
             g_ns.current_drive = found->first;
             g_ns.current[found->first] = std::move(found->second);
         }
-        // A host folder too deep for a DOS current directory gets a drive of its own, the
+        // A host folder too deep for a DOS start directory gets a drive of its own, the
         // highest free letter, so the program still starts where it was started.
         size_t length = 0;
         for (const auto& part : g_ns.current[g_ns.current_drive]) length += part.size() + 1;
-        if (length > kMaxCurrentDirectory) {
+        if (length > kMaxStartDirectory) {
             for (int d = kDosDrives - 1; d > kDefaultDrive; --d) {
                 if (!g_ns.roots[d].empty()) continue;
-                if (auto canon = CanonicalHostDirectory(buf)) {
+                if (auto canon = CanonicalHostDirectory(*start)) {
                     g_ns.roots[d] = *canon;
                     g_ns.current_drive = d;
                 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "pc/headless.h"
 #include "pc/key_script.h"
@@ -30,7 +32,19 @@ FrontEndStart StartFrontEnd() {
         }
         g_started = std::move(terminal);
     } else {
-        std::string text;
+        std::vector<InputEvent> events;
+        // The key file first, then SHEETRUN_KEYS; a fault is placed in the text it is in.
+        const auto add = [&](std::string_view text, const std::string& where) {
+            KeyScript script = ParseKeyScript(text);
+            if (script.status != ScriptStatus::Ok) {
+                result.status = FrontEndStatus::BadKeyScript;
+                result.message = where + ": line " + std::to_string(script.error_line) + ", column " +
+                                 std::to_string(script.error_column) + ": " + script.error;
+                return false;
+            }
+            events.insert(events.end(), script.events.begin(), script.events.end());
+            return true;
+        };
         if (!g_config.keys_file.empty()) {
             std::ifstream file(g_config.keys_file, std::ios::binary);
             std::ostringstream contents;
@@ -40,16 +54,10 @@ FrontEndStart StartFrontEnd() {
                 result.message = "cannot read the key script " + g_config.keys_file;
                 return result;
             }
-            text = contents.str();
+            if (!add(contents.str(), "SHEETRUN_KEYS_FILE=" + g_config.keys_file)) return result;
         }
-        text += g_config.keys;
-        KeyScript script = ParseKeyScript(text);
-        if (script.status != ScriptStatus::Ok) {
-            result.status = FrontEndStatus::BadKeyScript;
-            result.message = "key script: " + script.error;
-            return result;
-        }
-        g_started = std::make_unique<HeadlessFrontEnd>(std::move(script.events));
+        if (!add(g_config.keys, "SHEETRUN_KEYS")) return result;
+        g_started = std::make_unique<HeadlessFrontEnd>(std::move(events));
     }
     SetFrontEnd(g_started.get());
     return result;

@@ -106,6 +106,8 @@ constexpr CharacterRow kCharacterRows[] = {
     {' ', ' ', 0x39, 0x3920, 0x3920},  // space: Alt and Ctrl leave it a space
 };
 
+std::function<void(const InputEvent&)> g_input_observer;
+
 const CharacterRow* FindCharacterRow(uint8_t c) {
     for (const CharacterRow& row : kCharacterRows)
         if (static_cast<uint8_t>(row.plain) == c || static_cast<uint8_t>(row.shifted) == c) return &row;
@@ -172,15 +174,20 @@ InputEvent MakeMouseInput(int column, int row, uint16_t buttons) {
 
 bool DeliverInput(const InputEvent& event) {
     switch (event.kind) {
-        case InputKind::Key: return BiosPushKey(event.key);
-        case InputKind::CtrlBreak: BiosCtrlBreak(); return true;
-        case InputKind::Lock: BiosToggleShiftFlags(static_cast<uint8_t>(event.lock)); return true;
+        case InputKind::Key:
+            if (!BiosPushKey(event.key)) return false;
+            break;
+        case InputKind::CtrlBreak: BiosCtrlBreak(); break;
+        case InputKind::Lock: BiosToggleShiftFlags(static_cast<uint8_t>(event.lock)); break;
         case InputKind::Mouse:
             // The driver counts in pixels of the text mode's character cells.
             MouseInput(event.column * 8, event.row * g_video.char_height, event.buttons);
-            return true;
+            break;
     }
+    if (g_input_observer) g_input_observer(event);
     return true;
 }
+
+void SetInputObserver(std::function<void(const InputEvent&)> observer) { g_input_observer = std::move(observer); }
 
 }  // namespace pc

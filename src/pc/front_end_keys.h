@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "pc/keyboard.h"
@@ -62,5 +63,10 @@ InputEvent MakeMouseInput(int column, int row, uint16_t buttons);
 // Hands one event to the emulated BIOS, mouse driver or Ctrl+Break slot. False when the BIOS
 // key buffer is full: the key was not taken and should be offered again later.
 bool DeliverInput(const InputEvent& event);
+
+// Called with every event DeliverInput has taken, after it took effect (the key test shows
+// Ctrl+Break and the lock keys, which leave no key in the buffer). Empty: none. ResetMachine
+// removes it.
+void SetInputObserver(std::function<void(const InputEvent&)> observer);
 
 }  // namespace pc

@@ -7,6 +7,11 @@
 #include "pc/key_script.h"
 
 namespace pc {
+namespace {
+
+bool g_dump_failed = false;
+
+}  // namespace
 
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<InputEvent> script) : script_(std::move(script)) {}
 
@@ -26,6 +31,13 @@ void HeadlessFrontEnd::Shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     if (!g_config.screen_file.empty()) WriteScreenDump(g_config.screen_file, g_config.screen_attributes);
+}
+
+void HeadlessFrontEnd::Message(std::string_view text) {
+    std::string line = "sheetrun: ";
+    for (const char c : text) line += Cp437ToUtf8(static_cast<uint8_t>(c));
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
 }
 
 std::string ScreenDumpText(const VideoMemory& video, bool attributes) {
@@ -65,9 +77,13 @@ bool WriteScreenDump(const std::string& path, bool attributes) {
     file.close();
     if (!file) {
         std::fprintf(stderr, "sheetrun: cannot write the screen to %s\n", path.c_str());
+        g_dump_failed = true;
         return false;
     }
     return true;
 }
+
+bool ScreenDumpFailed() { return g_dump_failed; }
+void ResetScreenDumpFailure() { g_dump_failed = false; }
 
 }  // namespace pc

@@ -1,10 +1,12 @@
 // The headless front end: no terminal at all. Keys come from a key script and are handed
 // over only when the program waits for input, one step per wait, so a run is the same
-// every time and a screen dump needs no sleeps. At the end the screen is written to a file.
+// every time and a screen dump needs no sleeps. At the end the screen is written to a file;
+// every message the program shows goes to standard error as it is shown.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/front_end_keys.h"
@@ -26,6 +28,9 @@ public:
     void Tone(int, int) override {}
     // Writes the screen dump when g_config.screen_file names a file (once).
     void Shutdown() override;
+    // Writes the message to standard error as one line, "sheetrun: TEXT" in UTF-8, so that
+    // the log of a run says why it ended.
+    void Message(std::string_view text) override;
 
     size_t Delivered() const { return next_; }
 
@@ -43,5 +48,9 @@ std::string ScreenDumpText(const VideoMemory& video, bool attributes);
 // Writes ScreenDumpText of the machine's screen to a host file; false (and a message on
 // standard error) when the file cannot be written.
 bool WriteScreenDump(const std::string& path, bool attributes);
+
+// Whether a screen dump failed since the machine was reset (the run then fails as well).
+bool ScreenDumpFailed();
+void ResetScreenDumpFailure();
 
 }  // namespace pc

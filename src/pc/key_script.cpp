@@ -180,7 +180,18 @@ private:
         if (script_.status != ScriptStatus::Ok) return;
         script_.status = status;
         script_.error_offset = offset;
-        script_.error = std::move(what) + " at offset " + std::to_string(offset);
+        script_.error_line = 1;
+        script_.error_column = 1;
+        for (size_t i = 0; i < offset && i < text_.size(); ++i) {
+            const auto b = static_cast<uint8_t>(text_[i]);
+            if (b == '\n' || (b == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
+                ++script_.error_line;
+                script_.error_column = 1;
+            } else if (b != '\r' && (b & 0xC0) != 0x80) {
+                ++script_.error_column;  // UTF-8 continuation bytes belong to the character before
+            }
+        }
+        script_.error = std::move(what);
         script_.events.clear();
     }
 
@@ -296,9 +307,57 @@ private:
     KeyScript script_;
 };
 
+// The names KeyNotation gives the keys that are not characters, in the order of Key.
+constexpr std::string_view kKeyNotationNames[] = {
+    "RET", "ESC", "BS", "TAB",
+    "UP", "DOWN", "LEFT", "RIGHT", "HOME", "END", "PGUP", "PGDN", "INS", "DEL",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+};
+static_assert(std::size(kKeyNotationNames) == static_cast<size_t>(Key::F12) + 1);
+
+struct ModifierName {
+    Modifier modifier;
+    std::string_view prefix;
+};
+constexpr ModifierName kModifierNames[] = {
+    {Modifier::None, ""}, {Modifier::Shift, "SHIFT-"}, {Modifier::Ctrl, "CTRL-"}, {Modifier::Alt, "ALT-"},
+};
+
+bool Same(BiosKey a, BiosKey b) { return a.ascii == b.ascii && a.scan == b.scan; }
+
 }  // namespace
 
 KeyScript ParseKeyScript(std::string_view text) { return Parser(text).Run(); }
+
+std::string KeyNotation(BiosKey key) {
+    if (key.ascii == 0 && key.scan == 0) return "{BREAK}";
+    // Unmodified keys before modified ones: the BIOS gives Shift+Up as Up.
+    for (const ModifierName& m : kModifierNames) {
+        for (size_t k = 0; k < std::size(kKeyNotationNames); ++k) {
+            if (!Same(KeyToBios(static_cast<Key>(k), m.modifier), key)) continue;
+            if (m.modifier == Modifier::None && static_cast<Key>(k) == Key::Enter) return "~";
+            return "{" + std::string(m.prefix) + std::string(kKeyNotationNames[k]) + "}";
+        }
+    }
+    for (int c = 0x20; c <= 0xFF; ++c) {
+        const auto byte = static_cast<uint8_t>(c);
+        const std::optional<BiosKey> plain = CharacterToBios(byte, Modifier::None);
+        if (!plain || !Same(*plain, key)) continue;
+        if (c == '{' || c == '}' || c == '~') return std::string("{") + static_cast<char>(c) + "}";
+        // Typed text goes back through the code page: 0xFF shows as a blank and types none.
+        if (UnicodeToCp437(Cp437ToUnicode(byte)) != byte) return {};
+        return std::string(Cp437ToUtf8(byte));
+    }
+    for (const Modifier modifier : {Modifier::Ctrl, Modifier::Alt}) {
+        for (int c = 0x21; c < 0x7F; ++c) {
+            if (c == '{' || c == '}' || c == '~' || (c >= 'a' && c <= 'z')) continue;  // letters in upper case
+            const std::optional<BiosKey> typed = CharacterToBios(static_cast<uint8_t>(c), modifier);
+            if (!typed || !Same(*typed, key)) continue;
+            return std::string(modifier == Modifier::Ctrl ? "{CTRL-" : "{ALT-") + static_cast<char>(c) + "}";
+        }
+    }
+    return {};
+}
 
 size_t ScriptStepLength(const std::vector<InputEvent>& events, size_t from) {
     size_t i = from;

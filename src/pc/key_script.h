@@ -46,11 +46,19 @@ enum class ScriptStatus : uint8_t {
 struct KeyScript {
     ScriptStatus status = ScriptStatus::Ok;
     size_t error_offset = 0;          // byte offset of the fault in the text
+    int error_line = 0;               // where it is, from 1: a line break is LF, CR LF or CR
+    int error_column = 0;             // characters (not bytes) from the line's start, from 1
     std::string error;                // what is wrong, for a message to the user
     std::vector<InputEvent> events;   // in order; a click is a press and a release
 };
 
 KeyScript ParseKeyScript(std::string_view text);
+
+// The key-script text that types this BIOS key: the character itself ("a", "é", "{{}"), "~"
+// for Enter, or a name in braces ("{DOWN}", "{SHIFT-TAB}", "{CTRL-C}", "{ALT-F1}", "{BREAK}").
+// A key that is also a plain character or an unmodified key reads as that. Empty when no
+// text types it.
+std::string KeyNotation(BiosKey key);
 
 // The number of events from `from` on that form one step: a key (or Ctrl+Break, or a lock
 // toggle), or a mouse action up to and including the release of its buttons. Front ends

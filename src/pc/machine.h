@@ -29,6 +29,8 @@ struct MachineConfig {
     bool bell = true;                           // SHEETRUN_BELL=0 silences the terminal bell
     std::vector<std::pair<char, std::string>> drives;  // SHEETRUN_DRIVES="D=/tmp/x;E=/srv"
     std::string dos_path;                       // SHEETRUN_PATH: the program's PATH, DOS form
+    std::string host_directory;                 // where the DOS current directory starts
+                                                // (empty: the process's current directory)
     std::string keys;                           // SHEETRUN_KEYS: headless key script
     std::string keys_file;                      // SHEETRUN_KEYS_FILE: key script from a file
     std::string screen_file;                    // SHEETRUN_SCREEN: screen dump at exit
@@ -36,10 +38,21 @@ struct MachineConfig {
     bool idle_title = false;                    // SHEETRUN_IDLE_TITLE=1: "idle:N" window title
 };
 
-// The settings in force (set by ResetMachine). ConfigFromEnvironment builds them from the host
-// environment.
+// The settings in force.
 extern MachineConfig g_config;
-MachineConfig ConfigFromEnvironment();
+
+// What the SHEETRUN_* variables asked for that the machine cannot take.
+struct ConfigReport {
+    // Values that are not accepted, each naming the variable, its value and what it takes
+    // ("SHEETRUN_ROWS=30 is not accepted: 25, 43 or 50"): the run must not start.
+    std::vector<std::string> errors;
+    // Values taken with a fallback, each saying so (more EMS pages than the manager counts,
+    // rows the adapter cannot show).
+    std::vector<std::string> notes;
+};
+
+// The settings from the host environment; an unset or empty variable keeps its default.
+MachineConfig ConfigFromEnvironment(ConfigReport& report);
 
 // Resets every emulated service to a fresh machine with the given settings: video memory,
 // keyboard, mouse, speaker log, DOS files and drives, memory arena, EMS, vectors, clock.
@@ -85,10 +98,16 @@ public:
     virtual void Tone(int frequency, int milliseconds) = 0;
     // The program is ending: restore the terminal, write the screen dump.
     virtual void Shutdown() = 0;
+    // The program shows a message (code page text) and waits for it to be acknowledged.
+    // The headless front end logs it; the others show the screen.
+    virtual void Message(std::string_view) {}
 };
 
 void SetFrontEnd(FrontEnd* front_end);
 FrontEnd* CurrentFrontEnd();
+
+// Hands a message the program shows to the front end (FrontEnd::Message), if there is one.
+void NoteMessage(std::string_view text);
 
 // Presents the screen, then waits for input through the front end. Without a front end
 // there is no input: returns false at once.

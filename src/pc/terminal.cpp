@@ -188,13 +188,14 @@ void TerminalFrontEnd::ReadResize() {
     too_small_shown_ = false;
 }
 
+bool TerminalFrontEnd::ScreenHidden() const { return columns_ < kScreenColumns || rows_ < g_video.rows; }
+
 void TerminalFrontEnd::Present() {
     if (shut_down_) return;
     frame_.clear();
-    const int rows_needed = g_video.rows;
-    if (columns_ < kScreenColumns || rows_ < rows_needed) {
+    if (ScreenHidden()) {
         if (too_small_shown_) return;
-        RenderTooSmall(shadow_, rows_needed, frame_);
+        RenderTooSmall(shadow_, g_video.rows, columns_, rows_, frame_);
         too_small_shown_ = true;
     } else {
         too_small_shown_ = false;
@@ -242,19 +243,21 @@ bool TerminalFrontEnd::WaitForInput(int timeout_ms) {
     if (shut_down_) return false;
     const long long deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
     for (;;) {
-        if (DrainPending(false)) return true;
+        // While the screen cannot be seen, keys wait in `pending_`: nothing is answered unseen.
+        const bool hidden = ScreenHidden();
+        if (!hidden && DrainPending(false)) return true;
         if (input_ended_) {
-            const bool delivered = DrainPending(true);
+            const bool delivered = !hidden && DrainPending(true);
             pending_.clear();
             return delivered;
         }
         const long long now = NowMs();
         int wait = deadline < 0 ? -1 : static_cast<int>(std::max(deadline - now, 0LL));
-        if (!pending_.empty()) {
+        if (!pending_.empty() && !hidden) {
             const int escape_wait = EscapeWaitMs(static_cast<int>(std::min(now - last_byte_ms_, 1000000LL)));
             wait = wait < 0 ? escape_wait : std::min(wait, escape_wait);
         }
-        if (wait != 0 && pending_.empty()) SetIdleTitle();
+        if (wait != 0 && (pending_.empty() || hidden)) SetIdleTitle();
 
         pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_terminal.wake_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, wait);
@@ -292,7 +295,7 @@ bool TerminalFrontEnd::WaitForInput(int timeout_ms) {
         }
         if (ready == 0) {
             const long long after = NowMs();
-            if (!pending_.empty() && EscapeWaitMs(static_cast<int>(std::min(after - last_byte_ms_, 1000000LL))) == 0) {
+            if (!hidden && !pending_.empty() && EscapeWaitMs(static_cast<int>(std::min(after - last_byte_ms_, 1000000LL))) == 0) {
                 if (DrainPending(true)) return true;
             }
             if (deadline >= 0 && after >= deadline) return true;  // the time passed without input

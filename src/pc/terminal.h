@@ -8,7 +8,8 @@
 // end shuts down, when the process exits, and on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT
 // (whose handlers only restore the terminal and then let the signal take its course).
 // SIGWINCH makes the next wait redraw the whole screen; a terminal smaller than the screen
-// shows "too small: need 80xN" until it is large enough.
+// shows "too small: need 80xN, have CxR" and how to resize until it is large enough, and
+// keeps the keys typed meanwhile until the screen can be seen.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ public:
 
 private:
     TerminalFrontEnd(int in_fd, int out_fd);
+    bool ScreenHidden() const;  // the terminal is smaller than the screen
     bool DrainPending(bool escape_expired);
     bool Deliver(const InputEvent& event);
     void ReadResize();

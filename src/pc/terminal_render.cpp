@@ -1,5 +1,9 @@
 #include "pc/terminal_render.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "pc/cp437.h"
 
 namespace pc {
@@ -121,11 +125,24 @@ void RenderFrame(TerminalShadow& shadow, const ScreenImage& image, std::string& 
     out += kEndUpdate;
 }
 
-void RenderTooSmall(TerminalShadow& shadow, int rows_needed, std::string& out) {
+void RenderTooSmall(TerminalShadow& shadow, int rows_needed, int columns, int rows, std::string& out) {
     InvalidateShadow(shadow);
+    const std::string need = std::to_string(rows_needed);
+    // Short lines, as many as the terminal has rows: it may be narrow, and autowrap is off.
+    const std::string lines[] = {
+        "too small: need 80x" + need + ", have " + std::to_string(columns) + "x" + std::to_string(rows),
+        "",
+        "Make the window at least 80 columns",
+        "wide and " + need + " rows high (or the font",
+        "smaller). Keys wait until it fits.",
+    };
     out += kBeginUpdate;
-    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25ltoo small: need 80x";
-    AppendNumber(rows_needed, out);
+    out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    for (int line = 0; line < static_cast<int>(std::size(lines)) && line < std::max(rows, 1); ++line) {
+        if (lines[line].empty()) continue;
+        MoveCursor(line, 0, out);
+        out += lines[line];
+    }
     out += kEndUpdate;
 }
 

@@ -52,9 +52,10 @@ void InvalidateShadow(TerminalShadow& shadow);
 // shadow. Appends nothing when nothing changed.
 void RenderFrame(TerminalShadow& shadow, const ScreenImage& image, std::string& out);
 
-// Appends a frame that clears the terminal and says it is too small for the screen:
-// "too small: need 80xN". The shadow is invalidated.
-void RenderTooSmall(TerminalShadow& shadow, int rows_needed, std::string& out);
+// Appends a frame that clears the terminal and says it is too small for the screen, which
+// size it has and how to resize: "too small: need 80xN, have CxR", then a few short lines.
+// The shadow is invalidated.
+void RenderTooSmall(TerminalShadow& shadow, int rows_needed, int columns, int rows, std::string& out);
 
 // SGR colours of a PC attribute: foreground bits 0-3 (8-15 bright), background bits 4-6 with
 // bit 7 as bright background. PC colour numbers are BGR, ANSI numbers RGB.

@@ -89,6 +89,9 @@ void DefaultCursor() {
 
 uint8_t LinesBit(int lines) { return lines == 200 ? kLines200 : lines == 350 ? kLines350 : kLines400; }
 
+// The scan lines that show 43 or 50 rows with the 8x8 font; 0 for other counts.
+int EightByEightLines(int rows) { return rows == 43 ? 350 : rows == 50 ? 400 : 0; }
+
 // The window of a scroll, cut to the screen; false when nothing of it is on the screen.
 bool ClipWindow(int& top, int& left, int& bottom, int& right) {
     top = std::max(top, 0);
@@ -120,12 +123,20 @@ void ResetVideo() {
     ClearScreen();
     DefaultCursor();
     // Start-up with 43 or 50 rows where the adapter can show them (8x8 font).
-    const int want = g_config.start_rows;
-    const int lines = want == 43 ? 350 : want == 50 ? 400 : 0;
-    if (lines != 0 && (Traits().scan_lines & LinesBit(lines)) != 0 && (Traits().fonts & kFont8x8) != 0) {
+    const int lines = EightByEightLines(StartRows(g_config.adapter, g_config.start_rows));
+    if (lines != 0) {
         g_adapter.selected_lines = lines;
         SetRowsFrom(lines, 8);
     }
+}
+
+int StartRows(AdapterClass adapter, int wanted) {
+    const AdapterTraits* traits = &kAdapters[5];
+    for (const AdapterTraits& t : kAdapters)
+        if (t.adapter == adapter) traits = &t;
+    const int lines = EightByEightLines(wanted);
+    if (lines != 0 && (traits->scan_lines & LinesBit(lines)) != 0 && (traits->fonts & kFont8x8) != 0) return wanted;
+    return traits->lines / DefaultHeight(traits->lines);
 }
 
 void BiosSetVideoMode(uint8_t mode) {

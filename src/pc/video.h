@@ -51,6 +51,11 @@ constexpr uint8_t kCursorHidden = 0x20;  // bit of the cursor start line that hi
 // a blank screen, the cursor at the top left in its normal shape.
 void ResetVideo();
 
+// The text rows an adapter class starts with when `wanted` rows are asked for: 43 or 50
+// where it has the scan lines and the 8x8 font for them, otherwise those of its start-up
+// mode (25).
+int StartRows(AdapterClass adapter, int wanted);
+
 // ---- INT 10h services -----------------------------------------------------------------
 
 // AH=00h: sets a text mode (2 or 3 on colour adapters, 7 on monochrome ones; others are

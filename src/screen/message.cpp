@@ -4,6 +4,7 @@
 
 #include "core/key_reader.h"
 #include "core/key_state.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
@@ -46,6 +47,7 @@ void WriteLine(std::string_view text) {
 void WriteMessageLine(std::string_view text) {
     if (!g_display.set_up) ClearScreen();
     if (!g_display.suspended) WriteLine(text);
+    pc::NoteMessage(text);
 }
 
 void AwaitAcknowledgement() {
@@ -77,5 +79,7 @@ void ShowMessage(std::string_view text) {
     WriteMessageLine(text);
     AwaitAcknowledgement();
 }
+
+int MessageLineWidth() { return UsableWidth(); }
 
 }  // namespace screen

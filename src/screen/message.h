@@ -21,4 +21,7 @@ void AwaitAcknowledgement();
 // Both: the text, shown and acknowledged.
 void ShowMessage(std::string_view text);
 
+// The characters a message line holds: the usable-width setting, else the screen's width.
+int MessageLineWidth();
+
 }  // namespace screen

@@ -28,10 +28,7 @@ namespace {
 
 // "File not found: NAME", acknowledged, then the usage text.
 [[noreturn]] void NotFound(std::string_view name) {
-    std::string text = core::Message(kMessageFileNotFound);
-    text += ": ";
-    text += name;
-    core::ShowText(text);
+    core::ShowNamed(core::Message(kMessageFileNotFound) + ": ", name);
     ShowUsageAndEnd();
 }
 
@@ -106,19 +103,21 @@ std::string RunningProgramFile() {
     char host[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
     if (n <= 0) return {};
-    host[n] = '\0';
+    return ProgramFileInDos(std::string_view(host, static_cast<size_t>(n)));
+}
+
+std::string ProgramFileInDos(std::string_view host_path) {
     std::string dos;
-    if (pc::DosPathFromHost(host, dos) == pc::DosError::None && dos.size() <= commands::kMaxPathLength) return dos;
+    if (pc::DosPathFromHost(host_path, dos) == pc::DosError::None) return dos;
     // No drive reaches it within the path limit: give its folder a drive letter of its own.
-    const std::string_view path(host, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
+    const size_t slash = host_path.rfind('/');
     if (slash == std::string_view::npos) return {};
-    const std::string folder(slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folder(slash == 0 ? "/" : host_path.substr(0, slash));
     for (int drive = pc::kDosDrives - 1; drive >= 2; --drive) {
         if (!pc::DosDriveRoot(drive).empty()) continue;
         const char letter = static_cast<char>('A' + drive);
         if (pc::DosMapDrive(letter, folder) != pc::DosError::None) return {};
-        dos = std::string(1, letter) + ":\\" + core::AsciiUpperCase(path.substr(slash + 1));
+        dos = std::string(1, letter) + ":\\" + core::AsciiUpperCase(host_path.substr(slash + 1));
         return dos.size() <= commands::kMaxPathLength ? dos : std::string();
     }
     return {};

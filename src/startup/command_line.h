@@ -35,9 +35,13 @@ std::string UsageText();
 // (ending the program on failure).
 void InterpretCommandLine(const std::vector<std::string>& arguments);
 
-// The running program file in the DOS namespace (mapping a free drive letter to its
-// folder when no drive reaches it); empty when that cannot be done.
+// The running program file in the DOS namespace (ProgramFileInDos).
 std::string RunningProgramFile();
+
+// A host file in the DOS namespace: its name on the drive that reaches it, or, when none
+// does within the 66 characters of a DOS name, on the highest free drive letter, mapped to
+// its folder; empty when that cannot be done.
+std::string ProgramFileInDos(std::string_view host_path);
 
 // The data file name completed: the default when it is empty, the data-file extension
 // when it has none.

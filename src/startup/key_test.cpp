@@ -1,10 +1,15 @@
 #include "startup/key_test.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/key_state.h"
 #include "core/program_end.h"
+#include "pc/cp437.h"
+#include "pc/front_end_keys.h"
+#include "pc/key_script.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
@@ -68,6 +73,23 @@ struct Log {
     }
 };
 
+// The key's name in the key-script notation, turned back into the code page for the
+// screen (the notation's characters all come from it).
+std::string KeyName(pc::BiosKey key) {
+    std::string text = pc::KeyNotation(key);
+    if (text.empty()) return "(no key name)";
+    std::string shown;
+    for (std::string_view rest = text; !rest.empty();) {
+        const pc::Utf8Step step = pc::DecodeUtf8(rest);
+        if (step.status != pc::Utf8Status::Ok || step.length <= 0) break;
+        const std::optional<uint8_t> byte = step.code_point < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(step.code_point))
+                                                                   : pc::UnicodeToCp437(step.code_point);
+        if (byte) shown += static_cast<char>(*byte);
+        rest.remove_prefix(static_cast<size_t>(step.length));
+    }
+    return shown;
+}
+
 }  // namespace
 
 void RunKeyTest() {
@@ -84,6 +106,24 @@ void RunKeyTest() {
             log.Add(line);
         });
     }
+    // Ctrl+Break and the lock keys put no key in the buffer: they are shown as they arrive.
+    pc::SetInputObserver([&log](const pc::InputEvent& event) {
+        if (event.kind == pc::InputKind::CtrlBreak) {
+            log.Add("Ctrl+Break (the BIOS break, no key)  {CTRL-BREAK}");
+        } else if (event.kind == pc::InputKind::Lock) {
+            const auto bit = static_cast<uint8_t>(event.lock);
+            const bool scroll = event.lock == pc::LockKey::ScrollLock, num = event.lock == pc::LockKey::NumLock;
+            char line[80];
+            std::snprintf(line, sizeof line, "%s Lock, now %s  {%s}", scroll ? "Scroll" : num ? "Num" : "Caps",
+                          (pc::BiosShiftFlags() & bit) != 0 ? "on" : "off",
+                          scroll ? "SCROLLLOCK" : num ? "NUMLOCK" : "CAPSLOCK");
+            log.Add(line);
+        }
+    });
+    // The observer goes with the log when the key test ends.
+    struct ObserverGuard {
+        ~ObserverGuard() { pc::SetInputObserver(nullptr); }
+    } guard;
     int count = 0;
     for (;;) {
         char badge[32];
@@ -97,9 +137,9 @@ void RunKeyTest() {
         // The program's own translation (it sounds the bell for keys it cannot use).
         const KeyCode code = TranslateBiosKey();
         ++count;
-        char line[80];
-        std::snprintf(line, sizeof line, "ASCII 0x%02X  scan 0x%02X  KeyCode %d%s", key.ascii, key.scan, code,
-                      code == 0 ? " (bell)" : "");
+        char line[96];
+        std::snprintf(line, sizeof line, "ASCII 0x%02X  scan 0x%02X  KeyCode %d%s  %s", key.ascii, key.scan, code,
+                      code == 0 ? " (bell)" : "", KeyName(key).c_str());
         log.Add(line);
         if (code == key::kEsc) screen::Bell();
         if (code == key::kBreak) EndProgram();

@@ -31,21 +31,15 @@ uint32_t Word32(const uint8_t* p) {
 }
 
 // "message: name"
-void Report(int message, std::string_view name) { core::ShowMessage(message, {name}); }
+void Report(int message, std::string_view name) { core::ShowNamed(core::Message(message) + ": ", name); }
 
 // "Found Improper Version of " runs straight into the name.
-void ReportImproperVersion(std::string_view name) {
-    std::string text = core::Message(kMessageImproperVersion);
-    text += name;
-    core::ShowText(text);
-}
+void ReportImproperVersion(std::string_view name) { core::ShowNamed(core::Message(kMessageImproperVersion), name); }
 
 // The standard error text of a failed read (or of a short one).
 void ReportReadFailure(pc::DosError error, std::string_view name) {
     std::string text = error == pc::DosError::None ? commands::kShortReadText : commands::DosErrorText(error);
-    text += ": ";
-    text += name;
-    core::ShowText(text);
+    core::ShowNamed(text + ": ", name);
 }
 
 // Reads exactly `count` bytes; reports and fails otherwise.

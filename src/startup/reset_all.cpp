@@ -59,7 +59,7 @@ bool ShowNotice(std::string_view text) {
 }  // namespace
 
 void InstallPorts() {
-    core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement});
+    core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement, screen::MessageLineWidth});
     core::InstallKeyReader({ReadKeyUnlessInputEnded});
 }
 

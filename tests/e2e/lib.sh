@@ -1,12 +1,16 @@
-# Shared by the end-to-end scripts (source it after setting `program`): a work folder removed
-# at exit, failure counting, and a private tmux server with bounded waits (about 10 s each;
-# idle is the "idle:N" pane title the program sets before each blocking read).
+# Shared by the end-to-end scripts (source it after setting `program`): a work folder in the
+# temporary folder, removed at exit, failure counting, and a private tmux server with bounded
+# waits (about 10 s each; idle is the "idle:N" pane title the program sets before each
+# blocking read).
 work=$(mktemp -d)
-sock="$work/sock"
+# A socket's path has room for about 100 characters: the socket lives just below /tmp, so
+# that a deep temporary folder does not matter.
+sock_folder=$(mktemp -d /tmp/sheetrun-tmux.XXXXXX)
+sock="$sock_folder/sock"
 server_pid=""
 cleanup() {
     if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
+    rm -rf "$work" "$sock_folder"
 }
 trap cleanup EXIT
 failures=0

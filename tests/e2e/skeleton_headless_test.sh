@@ -24,6 +24,15 @@ if ! run SHEETRUN_KEYS='{DOWN}abc~{F1}'; then fail "exit status $? for a finishe
 [ "$(wc -l <"$work/out.txt")" -eq 25 ] || fail "the dump should have 25 rows"
 grep -q '^║ ASCII 0x00  scan 0x50  KeyCode 480' "$work/out.txt" || fail "Down as the BIOS gives it"
 
+# Ctrl+Break and the lock keys have lines of their own; every line names the key as a key
+# script would type it.
+run SHEETRUN_KEYS='{CTRL-BREAK}{CAPSLOCK}{CAPSLOCK}{DOWN}é{ALT-F1}' || fail "exit status with break and locks"
+for line in 'Ctrl+Break (the BIOS break, no key)  {CTRL-BREAK}' 'Caps Lock, now on  {CAPSLOCK}' \
+    'Caps Lock, now off  {CAPSLOCK}' 'ASCII 0x00  scan 0x50  KeyCode 480  {DOWN}' \
+    'ASCII 0x82  scan 0x00  KeyCode 130  é' 'ASCII 0x00  scan 0x68  KeyCode 504  {ALT-F1}'; do
+    grep -qF "║ $line " "$work/out.txt" || fail "no line '$line'"
+done
+
 # Ctrl+Left and Ctrl+Right become Shift+Tab and Tab; Ctrl+C ends the program at once.
 if ! run SHEETRUN_KEYS='{CTRL-LEFT}{CTRL-RIGHT}{ALT-A}{CTRL-C}xyz'; then fail "exit status after Ctrl+C"; fi
 [ "$(codes)" = "415 9 430 3 " ] || fail "codes up to Ctrl+C: $(codes)"

@@ -48,6 +48,21 @@ run '~' 'D:\BAD'
 [ "$rc" = 0 ] || fail "a file without a trailer: exit status $rc"
 [ "$(row 1)" = 'Found Improper Version of D:\BAD.OVR' ] || fail "no trailer: line 1 is '$(row 1)'"
 
+# Headless, every message shown is also a line on standard error: the log says why a run
+# ended. Each case: keys, the argument (or none), the lines expected.
+while IFS='|' read -r keys argument expected; do
+    if [ -n "$argument" ]; then run "$keys" "$argument"; else run "$keys"; fi
+    [ "$rc" = 0 ] || fail "stderr case '$argument': exit status $rc"
+    [ "$(cat "$work/stderr")" = "$(printf '%b' "$expected")" ] ||
+        fail "stderr for '$argument': '$(cat "$work/stderr")'"
+done <<'CASES'
+~||sheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
+||sheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
+~~|NOFILE|sheetrun: File not found: NOFILE.OVR\nsheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
+~|D:\BAD|sheetrun: Found Improper Version of D:\\BAD.OVR
+~|D:\APP|sheetrun: Not built: LoadResources
+CASES
+
 # --- in a terminal: each message while it waits, and the bell ------------------------------
 if have_tmux; then
     start() {  # SESSION ARGUMENT...

@@ -55,10 +55,25 @@ screen a | grep -qF 'Mouse events 0x02  buttons 1  column 10  row 4' || fail "mo
 screen a | grep -qF 'Mouse events 0x04  buttons 0  column 10  row 4' || fail "mouse release"
 
 t resize-window -t a -x 60 -y 20
-wait_text a "too small: need 80x25"
+wait_text a "too small: need 80x25, have 60x20"
+screen a | grep -qF "wide and 25 rows high" || fail "the too-small screen says how to resize"
+# A key typed while the screen cannot be seen waits until it can.
+t send-keys -t a F5
+t resize-window -t a -x 70 -y 22
+wait_text a "too small: need 80x25, have 70x22"
+[ "$(t display -p -t a '#{pane_title}')" = idle:14 ] || fail "a key was taken while the screen was hidden"
 t resize-window -t a -x 80 -y 25
+wait_idle a 15
 wait_text a "KeyCode 534"
 [ "$(screen a | sed -n 1p)" = "╔$(printf '═%.0s' $(seq 78))╗" ] || fail "full repaint after the resize"
+[ "$(codes a)" = "459 430 9 415 27 130 415 471 473 483 534 486 463 " ] || fail "F5 after the resize: $(codes a)"
+screen a | grep -qF 'KeyCode 459  {F1}' || fail "a key's line names it"
+
+# The keys that stand for Scroll Lock and Ctrl+Break show lines of their own.
+t send-keys -t a 'C-]' 'C-\'
+wait_idle a 17
+screen a | grep -qF 'Scroll Lock, now on  {SCROLLLOCK}' || fail "Ctrl+] is Scroll Lock"
+screen a | grep -qF 'Ctrl+Break (the BIOS break, no key)  {CTRL-BREAK}' || fail "Ctrl+\\ is Ctrl+Break"
 
 t send-keys -t a C-c
 if wait_rc a; then

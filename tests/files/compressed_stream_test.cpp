@@ -27,7 +27,10 @@ const Golden kGolden[] = {
     // clear 100000000, zero bits to the byte, 0x55 to the seventh byte, 0xFF.
     {"empty", "", StreamEnd::kPadded, {0x80, 0x00, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF}},
     // clear, end 100000001.
-    {"empty with end code", "", StreamEnd::kEndCode, {0x80, 0x40, 0x40, 0x55, 0x55, 0x55, 0x55, 0xFF}},
+    {"empty with end code",
+     "",
+     StreamEnd::kEndCode,
+     {0x80, 0x40, 0x40, 0x55, 0x55, 0x55, 0x55, 0xFF}},
     // clear, 'A' 001000001.
     {"one byte", "A", StreamEnd::kPadded, {0x80, 0x10, 0x40, 0x55, 0x55, 0x55, 0x55, 0xFF}},
     // clear, A, B, 258 (AB), 260 (ABA): the last code is the entry the decoder is still
@@ -93,7 +96,8 @@ TEST_F(StreamTest, CodesWidenAtTheLimitsAndAFullDictionaryClears) {
 // the decoder, one entry behind, reaches the limit on that last code and reads one bit
 // wider. Readers ask for exact counts, so the data always comes out whole.
 TEST_F(StreamTest, EndCodeAfterTheLastCodeOfAWidthStandsAtTheOldWidth) {
-    const Bytes input = DistinctPairs(255);  // codes 0-254: the decoder's next free code ends at 512
+    // Codes 0-254: the decoder's next free code ends at 512.
+    const Bytes input = DistinctPairs(255);
     const Bytes stream = Encode(input, StreamEnd::kEndCode);
     EXPECT_EQ(BitsAt(stream, 9 + 255 * 9, 9), kEndCode);
     StreamReader r;
@@ -125,13 +129,30 @@ TEST_F(StreamTest, RoundTrips) {
          }()},
         {"text", SampleText(1'000'000)},
         {"distinct pairs: a clear every 3019 bytes", DistinctPairs(32'768)},
+        // Each repeat matches longer strings, of bytes that follow no pattern.
+        {"a random block repeated", [] {
+             const Bytes block = RandomBytes(1000, 5);
+             Bytes b;
+             for (int i = 0; i < 60; ++i) b.insert(b.end(), block.begin(), block.end());
+             return b;
+         }()},
+        // The second text names entries made before 300 KB of zeros: strings that have left
+        // the decoder's window of recent output are walked through its dictionary.
+        {"text, zeros, the same text", [] {
+             Bytes b = SampleText(3000);
+             b.insert(b.end(), 300'000, 0);
+             const Bytes again = SampleText(3000);
+             b.insert(b.end(), again.begin(), again.end());
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         for (const StreamEnd end : {StreamEnd::kPadded, StreamEnd::kEndCode}) {
             const Bytes stream = Encode(c.input, end);
             EXPECT_EQ(stream.size() % 8, 0u) << c.what;
             for (const size_t chunk : {size_t{1}, size_t{4}, size_t{4093}, size_t{1} << 20}) {
-                if (chunk < 4093 && c.input.size() > 200'000) continue;  // byte by byte is slow to check
+                // Byte by byte only for the smaller inputs.
+                if (chunk < 4093 && c.input.size() > 200'000) continue;
                 const Decoded d = Decode(stream, c.input.size(), chunk);
                 ASSERT_EQ(d.status, StreamStatus::kOk) << c.what << " chunk " << chunk;
                 EXPECT_TRUE(d.bytes == c.input) << c.what << " chunk " << chunk;
@@ -157,8 +178,10 @@ TEST_F(StreamTest, WritingInPiecesGivesTheSameStream) {
         StreamWriter w;
         StartEncoding(w, out);
         for (uint32_t at = 0; at < input.size(); at += piece)
-            ASSERT_EQ(WriteStream(w, input.data() + at, std::min<uint32_t>(piece, static_cast<uint32_t>(input.size()) - at)),
-                      StreamStatus::kOk);
+            ASSERT_EQ(
+                WriteStream(w, input.data() + at,
+                            std::min<uint32_t>(piece, static_cast<uint32_t>(input.size()) - at)),
+                StreamStatus::kOk);
         ASSERT_EQ(FinishEncoding(w, StreamEnd::kEndCode), StreamStatus::kOk);
         EXPECT_TRUE(out == whole) << piece;
     }
@@ -197,7 +220,8 @@ TEST_F(StreamTest, StreamsInAFileStartOnTheGroupAfterThePreviousOne) {
             StreamReader r;
             ASSERT_EQ(StartDecoding(r, h, buffer), StreamStatus::kOk);
             Bytes out(parts[i].size());
-            ASSERT_EQ(ReadStream(r, out.data(), static_cast<uint32_t>(out.size())), StreamStatus::kOk)
+            ASSERT_EQ(ReadStream(r, out.data(), static_cast<uint32_t>(out.size())),
+                      StreamStatus::kOk)
                 << "buffer " << buffer << " stream " << i;
             EXPECT_TRUE(out == parts[i]) << "buffer " << buffer << " stream " << i;
             ASSERT_EQ(StopDecoding(r), StreamStatus::kOk);
@@ -217,12 +241,15 @@ TEST_F(StreamTest, AStreamCutAnywhereIsRefused) {
         EXPECT_EQ(Decode(part, input.size()).status, StreamStatus::kTruncated) << cut;
     }
     // The same through a file, reading ahead in small pieces.
-    for (const size_t cut : {size_t{0}, size_t{5}, size_t{8}, stream.size() / 2, stream.size() - 1}) {
-        const pc::DosHandle h = FileWith(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    for (const size_t cut :
+         {size_t{0}, size_t{5}, size_t{8}, stream.size() / 2, stream.size() - 1}) {
+        const pc::DosHandle h =
+            FileWith(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
         StreamReader r;
         Bytes out(input.size());
         StreamStatus s = StartDecoding(r, h, 16);
-        if (s == StreamStatus::kOk) s = ReadStream(r, out.data(), static_cast<uint32_t>(out.size()));
+        if (s == StreamStatus::kOk)
+            s = ReadStream(r, out.data(), static_cast<uint32_t>(out.size()));
         EXPECT_EQ(s, StreamStatus::kTruncated) << cut;
         EXPECT_EQ(StopDecoding(r), StreamStatus::kOk);
         EXPECT_EQ(pc::DosClose(h), pc::DosError::None);
@@ -250,7 +277,11 @@ TEST_F(StreamTest, CodesTheStreamCannotHoldAreRefused) {
     };
     const Case cases[] = {
         {"no clear first", {{'A', 9}, {'B', 9}}, 1, StreamStatus::kBadCode, ""},
-        {"beyond the next free code", {{256, 9}, {'A', 9}, {'B', 9}, {260, 9}}, 5, StreamStatus::kBadCode, ""},
+        {"beyond the next free code",
+         {{256, 9}, {'A', 9}, {'B', 9}, {260, 9}},
+         5,
+         StreamStatus::kBadCode,
+         ""},
         {"an entry right after the clear", {{256, 9}, {258, 9}}, 2, StreamStatus::kBadCode, ""},
         {"an entry right after a later clear",
          {{256, 9}, {'A', 9}, {'B', 9}, {256, 9}, {258, 9}},
@@ -258,9 +289,26 @@ TEST_F(StreamTest, CodesTheStreamCannotHoldAreRefused) {
          StreamStatus::kBadCode,
          ""},
         {"the entry being built", {{256, 9}, {'A', 9}, {258, 9}}, 3, StreamStatus::kOk, "AAA"},
-        {"clears in a row", {{256, 9}, {256, 9}, {'A', 9}, {256, 9}, {256, 9}, {'B', 9}}, 2,
-         StreamStatus::kOk, "AB"},
-        {"end code before the count", {{256, 9}, {'A', 9}, {'B', 9}, {257, 9}}, 3, StreamStatus::kEnded, "AB"},
+        {"clears in a row",
+         {{256, 9}, {256, 9}, {'A', 9}, {256, 9}, {256, 9}, {'B', 9}},
+         2,
+         StreamStatus::kOk,
+         "AB"},
+        {"end code before the count",
+         {{256, 9}, {'A', 9}, {'B', 9}, {257, 9}},
+         3,
+         StreamStatus::kEnded,
+         "AB"},
+        // A, then 258-273 each completing itself (AA ... 17 A), then 273 once more: a string
+        // longer than the decoder copies in one piece, next to bytes never written.
+        {"a 17-byte entry named again",
+         [] {
+             std::vector<Code> c = {{256, 9}, {'A', 9}};
+             for (int code = 258; code <= 273; ++code) c.push_back({code, 9});
+             c.push_back({273, 9});
+             return c;
+         }(),
+         170, StreamStatus::kOk, std::string(170, 'A')},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(PackCodes(c.codes), c.count);
@@ -276,8 +324,11 @@ TEST_F(StreamTest, CodesTheStreamCannotHoldAreRefused) {
 TEST_F(StreamTest, AFullDictionaryWithoutClearAddsNothing) {
     const Bytes literals = DistinctPairs(3019);
     std::vector<Code> codes = {{256, 9}};
-    for (int i = 0; i < 3019; ++i)
-        codes.push_back({literals[static_cast<size_t>(i)], i <= 254 ? 9 : i <= 766 ? 10 : i <= 1790 ? 11 : 12});
+    for (int i = 0; i < 3019; ++i) {
+        // The widths of CodesWidenAtTheLimitsAndAFullDictionaryClears.
+        const int width = i <= 254 ? 9 : i <= 766 ? 10 : i <= 1790 ? 11 : 12;
+        codes.push_back({literals[static_cast<size_t>(i)], width});
+    }
     std::vector<Code> more = codes;
     more.push_back({258, 12});   // the first entry: literals 0 and 1
     more.push_back({3276, 12});  // no such code
@@ -298,7 +349,8 @@ TEST_F(StreamTest, FileErrorsAreReportedWithTheDosError) {
         StreamReader r;
         Bytes out(input.size());
         ASSERT_EQ(StartDecoding(r, h, 64), StreamStatus::kOk);
-        EXPECT_EQ(ReadStream(r, out.data(), static_cast<uint32_t>(out.size())), StreamStatus::kReadError);
+        EXPECT_EQ(ReadStream(r, out.data(), static_cast<uint32_t>(out.size())),
+                  StreamStatus::kReadError);
         EXPECT_EQ(r.error, pc::DosError::ReadFault);
         (void)StopDecoding(r);
         pc::ResetDosFaults();

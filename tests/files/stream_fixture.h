@@ -70,7 +70,8 @@ inline int BitsAt(const Bytes& bytes, uint64_t bit, int width) {
 inline Bytes DistinctPairs(size_t n) {
     Bytes out;
     for (int step = 1; out.size() < n; step += 2)
-        for (int j = 0; j < 256 && out.size() < n; ++j) out.push_back(static_cast<uint8_t>(j * step));
+        for (int j = 0; j < 256 && out.size() < n; ++j)
+            out.push_back(static_cast<uint8_t>(j * step));
     return out;
 }
 
@@ -159,7 +160,8 @@ protected:
         EXPECT_EQ(pc::DosWrite(h, bytes.data(), static_cast<uint32_t>(bytes.size()), done),
                   pc::DosError::None);
         EXPECT_EQ(pc::DosClose(h), pc::DosError::None);
-        EXPECT_EQ(pc::DosOpen(name, pc::DosAccess::Read, pc::DosShare::DenyNone, h), pc::DosError::None);
+        EXPECT_EQ(pc::DosOpen(name, pc::DosAccess::Read, pc::DosShare::DenyNone, h),
+                  pc::DosError::None);
         return h;
     }
 

@@ -151,6 +151,12 @@ TEST_F(DosDriveTest, HostPathsConvertToDosForm) {
 }
 
 TEST(DosNamespace, StartsInTheHostCurrentDirectoryOnC) {
+    // A folder shallow enough for C:, wherever the tests run.
+    char shallow[] = "/tmp/sheetrun-pc-XXXXXX";
+    ASSERT_NE(mkdtemp(shallow), nullptr);
+    char old[PATH_MAX];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(shallow), 0);
     pc::ResetMachine(pc::MachineConfig{});
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -164,6 +170,64 @@ TEST(DosNamespace, StartsInTheHostCurrentDirectoryOnC) {
     ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
     EXPECT_EQ(dir, expected);
     EXPECT_EQ(pc::DosDriveRoot(2), "/");
+    ASSERT_EQ(chdir(old), 0);
+    rmdir(shallow);
+}
+
+TEST(DosNamespace, StartFolderAtEveryDepth) {
+    char base[] = "/tmp/sheetrun-pc-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    // A folder below the base whose DOS form has `length` characters.
+    const auto folder = [](size_t length) {
+        std::string f;
+        while (f.size() < length) {
+            const size_t left = length - f.size() - (f.empty() ? 0 : 1);
+            size_t part = std::min<size_t>(left, 9);
+            if (left - part == 1) --part;
+            if (!f.empty()) f += '/';
+            f += std::string(part, 'd');
+        }
+        return f;
+    };
+    const auto dos = [](std::string f) {
+        for (char& c : f) c = c == '/' ? '\\' : 'D';
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::string host;  // empty: a folder that does not exist
+        int drive;
+        std::string directory;
+    };
+    const Case cases[] = {
+        {"the drive's root", std::string(base), 3, ""},
+        {"one level", std::string(base) + "/" + folder(1), 3, "D"},
+        {"room left for a name", std::string(base) + "/" + folder(50), 3, dos(folder(50))},
+        {"one deeper: a drive of its own", std::string(base) + "/" + folder(51), 25, ""},
+        {"far past DOS", std::string(base) + "/" + folder(200), 25, ""},
+        {"a missing folder: the root of C:", std::string(base) + "/missing", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.drive != 2) {
+            ASSERT_EQ(std::system(("mkdir -p " + c.host).c_str()), 0);
+        }
+        pc::MachineConfig config;
+        config.drives = {{'D', base}};
+        config.host_directory = c.host;
+        pc::ResetMachine(config);
+        EXPECT_EQ(pc::DosGetCurrentDrive(), c.drive);
+        std::string dir = "unset";
+        EXPECT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
+        EXPECT_EQ(dir, c.directory);
+        if (c.drive == 25) {
+            char real[PATH_MAX];
+            ASSERT_NE(realpath(c.host.c_str(), real), nullptr);
+            EXPECT_EQ(pc::DosDriveRoot(25), real);
+        }
+    }
+    pc::ResetMachine(pc::MachineConfig{});
+    std::system((std::string("rm -rf ") + base).c_str());
 }
 
 TEST(DosNamespace, AFolderTooDeepForDosGetsADriveOfItsOwn) {

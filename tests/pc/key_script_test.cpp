@@ -129,5 +129,80 @@ TEST(KeyScript, Errors) {
     }
 }
 
+TEST(KeyScript, KeysAreNamedInTheNotation) {
+    struct Case {
+        BiosKey key;
+        const char* name;
+    } cases[] = {
+        {{'a', 0x1E}, "a"},
+        {{'A', 0x1E}, "A"},
+        {{0x82, 0x00}, "\xC3\xA9"},         // é, from the code page
+        {{'{', 0x1A}, "{{}"},                // the notation's own characters
+        {{'~', 0x29}, "{~}"},
+        {{0x0D, 0x1C}, "~"},                 // Enter
+        {{0x0A, 0x1C}, "{CTRL-RET}"},
+        {{0x00, 0x50}, "{DOWN}"},
+        {{0x00, 0x0F}, "{SHIFT-TAB}"},
+        {{0x00, 0x73}, "{CTRL-LEFT}"},
+        {{0x00, 0x1E}, "{ALT-A}"},
+        {{0x00, 0x68}, "{ALT-F1}"},
+        {{0x03, 0x2E}, "{CTRL-C}"},
+        {{0x07, 0x22}, "{CTRL-G}"},          // also {BEEP}: the modifier reads plainer
+        {{0x08, 0x0E}, "{BS}"},              // not Ctrl+H, which has the H key's scan
+        {{0x00, 0x00}, "{BREAK}"},
+        {{0x00, 0x77}, "{CTRL-HOME}"},
+        {{0x41, 0x00}, ""},                  // a character without its key's scan (Alt and keypad)
+        {{0xFF, 0x00}, ""},                  // shown as a blank: no text types it
+        {{0x00, 0xFF}, ""},                  // no key has it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyNotation(c.key), c.name) << std::hex << int(c.key.ascii) << " " << int(c.key.scan);
+}
+
+TEST(KeyScript, EveryNameTypesItsKey) {
+    std::vector<BiosKey> keys;
+    for (int k = 0; k <= static_cast<int>(Key::F12); ++k)
+        for (const Modifier m : {Modifier::None, Modifier::Shift, Modifier::Ctrl, Modifier::Alt})
+            keys.push_back(KeyToBios(static_cast<Key>(k), m));
+    for (int c = 0; c < 256; ++c)
+        for (const Modifier m : {Modifier::None, Modifier::Ctrl, Modifier::Alt})
+            if (auto key = CharacterToBios(static_cast<uint8_t>(c), m)) keys.push_back(*key);
+    for (const BiosKey key : keys) {
+        const std::string name = KeyNotation(key);
+        SCOPED_TRACE(name);
+        if (key.ascii == 0xFF) continue;  // the one character no text types
+        ASSERT_FALSE(name.empty()) << std::hex << int(key.ascii) << " " << int(key.scan);
+        const KeyScript s = ParseKeyScript(name);
+        ASSERT_EQ(s.status, ScriptStatus::Ok) << s.error;
+        ASSERT_EQ(s.events.size(), 1u);
+        EXPECT_EQ(s.events[0].key.ascii, key.ascii);
+        EXPECT_EQ(s.events[0].key.scan, key.scan);
+    }
+}
+
+TEST(KeyScript, FaultsArePlacedByLineAndColumn) {
+    struct Case {
+        const char* script;
+        int line;
+        int column;
+        const char* error;
+    } cases[] = {
+        {"ab{NOSUCH}", 1, 3, "no key {NOSUCH}"},
+        {"ab\ncd{F13}", 2, 3, "no key {F13}"},
+        {"ab\r\n\r\nx}", 3, 2, "\"}\" outside braces"},               // CR LF is one break
+        {"a\rb\r{DOWN x}", 3, 1, "a repeat count must be a number from 0 to 32000"},  // so is CR
+        {"\xC3\xA9\xC3\xA9{CLICK 80 0}", 1, 3, "{CLICK column row} needs a screen cell"},  // characters, not bytes
+        {"\n\n  x{DOWN", 3, 4, "\"{\" without \"}\""},
+        {"ok\n\xE2\x82\xAC", 2, 1, "no such character in the code page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const KeyScript s = ParseKeyScript(c.script);
+        EXPECT_EQ(s.error_line, c.line);
+        EXPECT_EQ(s.error_column, c.column);
+        EXPECT_EQ(s.error, c.error);
+    }
+}
+
 }  // namespace
 }  // namespace pc

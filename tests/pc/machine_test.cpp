@@ -53,7 +53,8 @@ TEST(Machine, SettingsComeFromTheEnvironment) {
                            {"SHEETRUN_KEYBOARD", "standard"},
                            {"SHEETRUN_DRIVES", "d=/tmp;E=/srv/data"},
                            {"SHEETRUN_PATH", "C:\\APPS;D:\\"}});
-    const pc::MachineConfig c = pc::ConfigFromEnvironment();
+    pc::ConfigReport report;  // E: names a folder that need not exist here
+    const pc::MachineConfig c = pc::ConfigFromEnvironment(report);
     EXPECT_EQ(c.display, pc::Display::Headless);
     EXPECT_EQ(c.adapter, pc::AdapterClass::Hercules);
     EXPECT_EQ(c.start_rows, 43);
@@ -68,7 +69,11 @@ TEST(Machine, SettingsComeFromTheEnvironment) {
 
 TEST(Machine, OversizedMemorySettingsAreCutToWhatTheMachineCanHave) {
     ScopedEnvironment env({{"SHEETRUN_CONV_KB", "100000000"}, {"SHEETRUN_EMS_PAGES", "70000"}});
-    const pc::MachineConfig c = pc::ConfigFromEnvironment();
+    pc::ConfigReport report;
+    const pc::MachineConfig c = pc::ConfigFromEnvironment(report);
+    EXPECT_TRUE(report.errors.empty());
+    ASSERT_EQ(report.notes.size(), 2u) << "each cut is noted";
+    EXPECT_EQ(report.notes[1], "SHEETRUN_EMS_PAGES=70000: the manager counts its pages in 16 bits; taking 65535");
     EXPECT_EQ(c.conventional_paragraphs, pc::kDefaultArenaParagraphs) << "more could never be used";
     EXPECT_EQ(c.ems_pages, 0xFFFF) << "the manager counts its pages in 16 bits";
     pc::ResetMachine(c);

@@ -47,6 +47,14 @@ struct Terminal {
         }
     }
 
+    // A row's characters (ASCII only), trailing blanks trimmed.
+    std::string Text(int r) const {
+        std::string text;
+        for (int c = 0; c < kScreenColumns; ++c)
+            text += static_cast<char>(grid[static_cast<size_t>(r * kScreenColumns + c)].glyph);
+        return text.erase(text.find_last_not_of(' ') + 1);
+    }
+
     void Csi(std::string_view params, char final) {
         std::vector<int> p;
         std::string num;
@@ -260,13 +268,34 @@ TEST(TerminalRender, TooSmall) {
     std::string out;
     RenderFrame(shadow, ImageOfVideo(v), out);
     out.clear();
-    RenderTooSmall(shadow, 25, out);
+    RenderTooSmall(shadow, 25, 60, 20, out);
     EXPECT_NE(out.find("too small: need 80x25"), std::string::npos);
     EXPECT_FALSE(shadow.valid);
+    Terminal t;
+    t.Feed(out);
+    EXPECT_EQ(t.open_updates, 0);
+    EXPECT_FALSE(t.cursor_visible);
+    EXPECT_EQ(t.Text(0), "too small: need 80x25, have 60x20") << "the size it has";
+    EXPECT_EQ(t.Text(2) + " " + t.Text(3) + " " + t.Text(4),
+              "Make the window at least 80 columns wide and 25 rows high (or the font smaller). Keys wait "
+              "until it fits.");
     // Once it fits, the next frame repaints in full.
     out.clear();
     RenderFrame(shadow, ImageOfVideo(v), out);
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(TerminalRender, TooSmallWritesOnlyTheRowsThereAre) {
+    for (const int rows : {1, 3, 4}) {
+        SCOPED_TRACE(rows);
+        TerminalShadow shadow;
+        std::string out;
+        RenderTooSmall(shadow, 50, 80, rows, out);
+        Terminal t;
+        t.Feed(out);
+        EXPECT_EQ(t.Text(0), "too small: need 80x50, have 80x" + std::to_string(rows));
+        for (int r = rows; r < 6; ++r) EXPECT_EQ(t.Text(r), "") << "row " << r;
+    }
 }
 
 // Many frames of random edits: after each one the terminal must show exactly the screen.

@@ -3,6 +3,10 @@
 #include "startup/reset_all.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "calc/parser.h"
 #include "calc/recalc.h"
@@ -101,12 +105,17 @@ TEST_F(ResetAllTest, EveryFloorStartsFresh) {
 TEST_F(ResetAllTest, TheShutdownStepsAreInTheirSlots) {
     startup::ResetAll();
     startup::HookCtrlBreak();
+    // A folder of this run's own: test binaries may run side by side.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("sheetrun-reset-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(pc::DosMapDrive('D', folder.string()), pc::DosError::None);
     pc::DosHandle h = -1;
-    ASSERT_EQ(pc::DosCreate("C:\\TMP\\SHEETRUN-RESET-TEST", 0, h), pc::DosError::None);
+    ASSERT_EQ(pc::DosCreate("D:\\RESET", 0, h), pc::DosError::None);
     End();
     EXPECT_FALSE(static_cast<bool>(pc::g_vectors.ctrl_break)) << "Ctrl+Break unhooked";
     EXPECT_EQ(pc::DosOpenFileCount(), 0) << "every file closed";
-    (void)pc::DosDelete("C:\\TMP\\SHEETRUN-RESET-TEST");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ResetAllTest, MessagesReachTheScreenAndAreAcknowledged) {

@@ -1,5 +1,6 @@
 // Start-up tests: the real program entry run by the harness, with small program files built
-// in a fresh host folder that the machine sees as drive D:.
+// in a fresh host folder that the machine sees as drive D:. The program starts in D:\START
+// wherever the tests run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -88,6 +89,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "sheetrun-startup-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
+        std::filesystem::create_directory(folder_ / "START");
+        start_folder_ = folder_ / "START";
         startup::ResetApplicationRecord();
         startup::g_loaders = kEmptyApplication;
     }
@@ -102,6 +105,7 @@ protected:
         pc::MachineConfig config = support::HarnessConfig();
         config.drives = {{'D', folder_.string()}};
         config.dos_path = path_;
+        config.host_directory = start_folder_.string();
         return config;
     }
     void Start(std::vector<std::string> args) { h_.Start(std::move(args), Config()); }
@@ -120,7 +124,8 @@ protected:
     }
 
     std::filesystem::path folder_;
-    std::string path_;  // the program's PATH
+    std::filesystem::path start_folder_;  // the host folder the program starts in
+    std::string path_;                    // the program's PATH
     support::Harness h_{RunProgram};
 };
 

@@ -9,6 +9,8 @@
 #include "pc/dos_file.h"
 #include "screen/video.h"
 #include "startup/reset_all.h"
+#include "startup/command_line.h"
+#include "core/message_line.h"
 #include "startup_fixture.h"
 
 namespace startup_test {
@@ -358,10 +360,125 @@ TEST_F(StartupTest, StandaloneFallsBackToTheRunningProgram) {
     ASSERT_GT(n, 0);
     host[n] = '\0';
     Start({});
-    std::string dos;
-    ASSERT_EQ(pc::DosPathFromHost(host, dos), pc::DosError::None);
-    // This test binary carries no block.
-    EXPECT_EQ(h_.Row(0), "Found Improper Version of " + dos);
+    // Wherever this test binary lies, the program names it in DOS form.
+    const std::string dos = startup::g_program_file.path;
+    std::string back;
+    ASSERT_EQ(pc::DosHostPath(dos, back), pc::DosError::None) << dos;
+    EXPECT_EQ(std::filesystem::canonical(back), std::filesystem::canonical(host));
+    // It carries no block; the message keeps the file's own name, however deep its folder.
+    const std::string row = h_.Row(0);
+    EXPECT_EQ(row, core::FitNameToLine("Found Improper Version of ", dos, 80));
+    EXPECT_TRUE(row.ends_with("\\TEST_STARTUP")) << row;
+}
+
+// A host folder below D: whose DOS form has `length` characters, for the depth tables.
+std::string FolderOfLength(size_t length) {
+    std::string folder;
+    while (folder.size() < length) {
+        const size_t left = length - folder.size() - (folder.empty() ? 0 : 1);
+        size_t part = std::min<size_t>(left, 11);
+        if (left - part == 1) --part;  // no empty name at the end
+        if (!folder.empty()) folder += '/';
+        folder += std::string(part, 'f');
+    }
+    return folder;
+}
+std::string DosForm(std::string host) {
+    for (char& c : host) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return host;
+}
+
+TEST_F(StartupTest, StartDirectoryAtEveryDepth) {
+    struct Case {
+        size_t depth;         // characters of the start folder's DOS form below D:\ (0: D:\ itself)
+        std::string start;    // the start directory; the deepest get a drive of their own
+        std::string data;     // "mine" completed
+        std::string budget;   // the standalone form's own data file
+    };
+    const std::string d50 = "D:\\" + DosForm(FolderOfLength(50));
+    const Case cases[] = {
+        {0, "D:\\", "D:\\MINE.WK1", "D:\\BUDGET.WK1"},
+        {1, "D:\\F", "D:\\F\\MINE.WK1", "D:\\F\\BUDGET.WK1"},
+        {50, d50, d50 + "\\MINE.WK1", d50 + "\\BUDGET.WK1"},  // the deepest that leaves room for a name
+        {51, "Z:\\", "Z:\\MINE.WK1", "Z:\\BUDGET.WK1"},
+        {63, "Z:\\", "Z:\\MINE.WK1", "Z:\\BUDGET.WK1"},
+        {64, "Z:\\", "Z:\\MINE.WK1", "Z:\\BUDGET.WK1"},
+        {200, "Z:\\", "Z:\\MINE.WK1", "Z:\\BUDGET.WK1"},
+    };
+    std::filesystem::create_directories(folder_ / "BIN");
+    Write("APP.OVR", Build({}));
+    Write("BIN/BUDGET.EXE", Build({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        start_folder_ = folder_ / FolderOfLength(c.depth);
+        std::filesystem::create_directories(start_folder_);
+        ASSERT_EQ(DosForm(FolderOfLength(c.depth)).size(), c.depth);
+
+        startup::ResetApplicationRecord();
+        path_.clear();
+        Start({"D:\\APP", "mine"});
+        ASSERT_FALSE(h_.Ended()) << h_.Row(0);
+        EXPECT_EQ(startup::StartDirectory(), c.start);
+        EXPECT_EQ(startup::g_paths.data_file, c.data);
+        h_.Finish();
+
+        Standalone("BUDGET");
+        path_ = "D:\\BIN";
+        Start({});
+        ASSERT_FALSE(h_.Ended()) << h_.Row(0);
+        EXPECT_EQ(startup::g_paths.data_file, c.budget);
+        h_.Finish();
+    }
+}
+
+TEST_F(StartupTest, ProgramFileNamesAtEveryDepth) {
+    struct Case {
+        size_t depth;           // characters of the folder's DOS form below D:\ (0: D:\ itself)
+        bool own_drive;         // the DOS name would pass 66 characters
+    };
+    const Case cases[] = {{0, false}, {20, false}, {56, false}, {57, true}, {80, true}, {200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        const std::filesystem::path folder = folder_ / FolderOfLength(c.depth);
+        std::filesystem::create_directories(folder);
+        Start({"D:\\APP"});  // any start: only the namespace matters here
+        const std::string dos = startup::ProgramFileInDos((folder / "budget").string());
+        if (c.own_drive) {
+            EXPECT_EQ(dos, "Z:\\BUDGET");
+            EXPECT_EQ(pc::DosDriveRoot(25), std::filesystem::canonical(folder).string());
+        } else {
+            EXPECT_EQ(dos, "D:\\" + DosForm(FolderOfLength(c.depth)) + (c.depth > 0 ? "\\BUDGET" : "BUDGET"));
+            EXPECT_EQ(dos.size(), 3 + c.depth + (c.depth > 0 ? 7 : 6));
+        }
+        h_.Finish();
+    }
+}
+
+TEST_F(StartupTest, NamedMessagesKeepTheFileNameAtEveryDepth) {
+    ProgramFileParts parts;
+    parts.signature = 0;  // an improper version wherever it lies
+    for (const size_t depth : {0, 20, 43, 44, 55}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        const std::string folder = FolderOfLength(depth);
+        std::filesystem::create_directories(folder_ / folder);
+        const std::string file = folder.empty() ? "APP.OVR" : folder + "/APP.OVR";
+        Write(file, Build(parts));
+        const std::string name = "D:\\" + DosForm(file);  // 10 to 66 characters
+        Start({name});
+        const std::string row = h_.Row(0);
+        EXPECT_LE(row.size(), 80u);
+        EXPECT_TRUE(row.starts_with("Found Improper Version of D:\\")) << row;
+        EXPECT_TRUE(row.ends_with("\\APP.OVR")) << row;
+        if (26 + name.size() <= 80)
+            EXPECT_EQ(row, "Found Improper Version of " + name);
+        else
+            EXPECT_NE(row.find("..."), std::string::npos) << row;
+        h_.Keys("~");
+        EXPECT_TRUE(h_.Ended());
+    }
+    // A name past the 66 characters of DOS is refused before it is looked for.
+    Start({"D:\\" + DosForm(FolderOfLength(56)) + "\\APP.OVR"});
+    EXPECT_EQ(h_.Row(0), kUsage);
 }
 
 TEST_F(StartupTest, StandaloneUsageHasNoProgramName) {

@@ -39,17 +39,23 @@ void Summary(const Application& app) {
 
 }  // namespace
 
+const CommandSpec kCheckSpec{"check", "read an application source: its errors, or what it holds", {},
+                             "SOURCE"};
+
 int CheckCommand(Arguments args) {
-    if (args.size() != 1 || std::string_view(args[0]).substr(0, 1) == "-") {
-        std::fprintf(stderr, "usage: sheetbuild check SOURCE\n");
-        return 2;
+    ParsedArguments parsed;
+    switch (ParseArguments(kCheckSpec, args, parsed)) {
+        case ParseStatus::kOk: break;
+        case ParseStatus::kHelp: return 0;
+        case ParseStatus::kError: return 2;
     }
+    const std::string source(parsed.expression);
     Application app;
     Diagnostics diagnostics;
-    const bool ok = ReadSource(args[0], app, diagnostics);
+    const bool ok = ReadSource(source, app, diagnostics);
     std::fputs(diagnostics.Text().c_str(), stderr);
     if (!ok) {
-        std::fprintf(stderr, "%s: %d error%s\n", args[0], diagnostics.Errors(),
+        std::fprintf(stderr, "%s: %d error%s\n", source.c_str(), diagnostics.Errors(),
                      diagnostics.Errors() == 1 ? "" : "s");
         return 1;
     }

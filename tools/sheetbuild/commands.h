@@ -2,27 +2,29 @@
 // process exit code (0 success, 1 the input was refused, 2 the command line was wrong).
 #pragma once
 
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "calc/parser.h"
+#include "sheetbuild/options.h"
 
 namespace sheetbuild {
 
-using Arguments = std::span<char* const>;
-
 // compile [--hex] [--name NAME=RANGE ...] EXPRESSION: prints the expression's code.
+extern const CommandSpec kCompileSpec;
 int CompileCommand(Arguments args);
 
 // eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION: builds
 // a small sheet, recalculates it and prints the expression's value.
+extern const CommandSpec kEvalSpec;
 int EvalCommand(Arguments args);
 
 // check SOURCE: reads an application source; prints its errors, or a summary.
+extern const CommandSpec kCheckSpec;
 int CheckCommand(Arguments args);
 
 // new NAME [-o FILE]: writes a small starting source.
+extern const CommandSpec kNewSpec;
 int NewCommand(Arguments args);
 
 // Tells on stderr why `text` did not compile and how far the parser got, with a caret

@@ -16,10 +16,10 @@
 namespace sheetbuild {
 namespace {
 
-int CompileUsage() {
-    std::fprintf(stderr, "usage: sheetbuild compile [--hex] [--name NAME=RANGE ...] EXPRESSION\n");
-    return 2;
-}
+constexpr Option kCompileOptions[] = {
+    {"--hex", nullptr, false, "add each operation's bytes"},
+    {"--name", "NAME=RANGE", true, "define a range name before compiling"},
+};
 
 // NAME=RANGE on the command line: defines a range name for the expression to use.
 bool DefineName(std::string_view definition) {
@@ -31,35 +31,24 @@ bool DefineName(std::string_view definition) {
 }
 
 int Run(Arguments args) {
-    bool hex = false;
-    const char* expression = nullptr;
-    std::vector<std::string_view> names;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--hex") {
-            hex = true;
-        } else if (a == "--name" && i + 1 < args.size()) {
-            names.push_back(args[++i]);
-        } else if (a == "--" && i + 1 < args.size() && !expression) {
-            expression = args[++i];
-        } else if (!expression && (a.empty() || a.substr(0, 2) != "--")) {
-            expression = args[i];
-        } else {
-            return CompileUsage();
-        }
+    ParsedArguments parsed;
+    switch (ParseArguments(kCompileSpec, args, parsed)) {
+        case ParseStatus::kOk: break;
+        case ParseStatus::kHelp: return 0;
+        case ParseStatus::kError: return 2;
     }
-    if (!expression) return CompileUsage();
+    bool hex = false;
+    std::vector<std::string_view> names;
+    for (const GivenOption& o : parsed.options) {
+        if (o.name == std::string_view("--hex")) hex = true;
+        if (o.name == std::string_view("--name")) names.push_back(o.value);
+    }
 
     PrepareWorksheet();
-    for (const std::string_view n : names) {
-        if (!DefineName(n)) {
-            std::fprintf(stderr, "sheetbuild compile: bad name definition \"%.*s\"\n",
-                         static_cast<int>(n.size()), n.data());
-            return 2;
-        }
-    }
+    for (const std::string_view n : names)
+        if (!DefineName(n)) return CommandLineError(kCompileSpec, "bad name definition \"" + std::string(n) + "\"");
 
-    const std::string_view text = expression;
+    const std::string_view text = parsed.expression;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
         ReportCompileFailure("compile", text, r);
@@ -76,6 +65,9 @@ int Run(Arguments args) {
 }
 
 }  // namespace
+
+const CommandSpec kCompileSpec = {"compile", "print the expression's stored code, one operation a line",
+                                  kCompileOptions};
 
 int CompileCommand(Arguments args) {
     try {

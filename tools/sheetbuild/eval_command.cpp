@@ -32,12 +32,12 @@ namespace {
 
 using sheet::ValueType;
 
-int EvalUsage() {
-    std::fprintf(stderr,
-                 "usage: sheetbuild eval [--cell ADDRESS=TEXT ...] [--formula ADDRESS=EXPR ...] "
-                 "[--dump] [--seed N] EXPRESSION\n");
-    return 2;
-}
+constexpr Option kEvalOptions[] = {
+    {"--cell", "ADDRESS=TEXT", true, "a value or label, as cell entry reads it"},
+    {"--formula", "ADDRESS=EXPR", true, "a formula, recalculated in the order given"},
+    {"--dump", nullptr, false, "print every given cell's value first"},
+    {"--seed", "N", false, "seed @RAND (otherwise the clock)"},
+};
 
 struct Entry {
     int16_t column, row;
@@ -90,32 +90,30 @@ std::vector<uint8_t> CompileToStored(std::string_view text, calc::CompileResult&
 }
 
 int Run(Arguments args) {
+    ParsedArguments parsed;
+    switch (ParseArguments(kEvalSpec, args, parsed)) {
+        case ParseStatus::kOk: break;
+        case ParseStatus::kHelp: return 0;
+        case ParseStatus::kError: return 2;
+    }
     std::vector<std::pair<std::string_view, bool>> definitions;  // text, formula
-    const char* expression = nullptr;
     bool dump = false;
     bool seeded = false;
     uint32_t seed = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if ((a == "--cell" || a == "--formula") && i + 1 < args.size()) {
-            definitions.emplace_back(args[++i], a == "--formula");
-        } else if (a == "--dump") {
+    for (const GivenOption& o : parsed.options) {
+        const std::string_view name = o.name;
+        if (name == "--cell" || name == "--formula") {
+            definitions.emplace_back(o.value, name == "--formula");
+        } else if (name == "--dump") {
             dump = true;
-        } else if (a == "--seed" && i + 1 < args.size()) {
-            const std::string_view n = args[++i];
-            if (std::from_chars(n.data(), n.data() + n.size(), seed).ec != std::errc{})
-                return EvalUsage();
+        } else if (name == "--seed") {
+            const auto [end, ec] = std::from_chars(o.value.data(), o.value.data() + o.value.size(), seed);
+            if (ec != std::errc{} || end != o.value.data() + o.value.size())
+                return CommandLineError(kEvalSpec, "--seed needs a whole number from 0 to 4294967295, not \"" +
+                                                       std::string(o.value) + "\"");
             seeded = true;
-        } else if (a == "--" && i + 1 < args.size() && !expression) {
-            expression = args[++i];
-        } else if (!expression && (a.empty() || a.substr(0, 2) != "--")) {
-            expression = args[i];
-        } else {
-            return EvalUsage();
         }
     }
-    if (!expression) return EvalUsage();
-
     PrepareWorksheet();
     calc::ResetEvaluator();
     calc::ResetRecalculation();
@@ -128,11 +126,8 @@ int Run(Arguments args) {
     std::vector<Entry> entries;
     for (const auto& [text, formula] : definitions) {
         Entry e;
-        if (!ParseEntry(text, formula, e)) {
-            std::fprintf(stderr, "sheetbuild eval: bad cell definition \"%.*s\"\n",
-                         static_cast<int>(text.size()), text.data());
-            return 2;
-        }
+        if (!ParseEntry(text, formula, e))
+            return CommandLineError(kEvalSpec, "bad cell definition \"" + std::string(text) + "\"");
         entries.push_back(e);
     }
     // Every cell first, so that loading finds the formulas' own cells; then the chain in
@@ -178,7 +173,7 @@ int Run(Arguments args) {
         }
     }
 
-    const std::string_view text = expression;
+    const std::string_view text = parsed.expression;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
         ReportCompileFailure("eval", text, r);
@@ -194,6 +189,9 @@ int Run(Arguments args) {
 }
 
 }  // namespace
+
+const CommandSpec kEvalSpec = {"eval", "build a small sheet, recalculate it and print the expression's value",
+                               kEvalOptions};
 
 int EvalCommand(Arguments args) {
     try {

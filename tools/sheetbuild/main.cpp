@@ -8,35 +8,60 @@
 namespace {
 
 struct Command {
-    const char* name;
+    const sheetbuild::CommandSpec* spec;
     int (*run)(sheetbuild::Arguments args);
-    const char* usage;
 };
 
-constexpr Command kCommands[] = {
-    {"check", sheetbuild::CheckCommand,
-     "check SOURCE   read an application source: its errors, or what it holds"},
-    {"compile", sheetbuild::CompileCommand,
-     "compile [--hex] [--name NAME=RANGE ...] EXPRESSION   print the expression's code"},
-    {"eval", sheetbuild::EvalCommand,
-     "eval [--cell A1=TEXT ...] [--formula A1=EXPR ...] [--dump] [--seed N] EXPRESSION   "
-     "print its value"},
-    {"new", sheetbuild::NewCommand, "new NAME [-o FILE]   write a small starting source"},
+const Command kCommands[] = {
+    {&sheetbuild::kCheckSpec, sheetbuild::CheckCommand},
+    {&sheetbuild::kCompileSpec, sheetbuild::CompileCommand},
+    {&sheetbuild::kEvalSpec, sheetbuild::EvalCommand},
+    {&sheetbuild::kNewSpec, sheetbuild::NewCommand},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: sheetbuild COMMAND ARGUMENTS...\n");
-    for (const Command& c : kCommands) std::fprintf(stderr, "  sheetbuild %s\n", c.usage);
-    return 2;
+bool IsHelp(std::string_view a) { return a == "help" || a == "-h" || a == "--help"; }
+
+void Usage(std::FILE* to) {
+    std::fprintf(to, "usage: sheetbuild COMMAND ARGUMENTS...\n\n");
+    for (const Command& c : kCommands) {
+        sheetbuild::PrintCommandUsage(*c.spec, to);
+        std::fputc('\n', to);
+    }
+    std::fprintf(to,
+                 "sheetbuild help [COMMAND]  (also -h, --help) prints this, or one command's usage.\n"
+                 "Exit status: 0 done, 1 the input was refused, 2 the command line was wrong.\n");
+}
+
+const Command* Find(std::string_view name) {
+    for (const Command& c : kCommands)
+        if (name == c.spec->name) return &c;
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2) {
+        std::fprintf(stderr, "sheetbuild: no COMMAND\n");
+        Usage(stderr);
+        return 2;
+    }
     const std::string_view name = argv[1];
-    for (const Command& c : kCommands)
-        if (name == c.name) return c.run(sheetbuild::Arguments(argv + 2, argv + argc));
+    if (IsHelp(name)) {
+        if (argc == 2) {
+            Usage(stdout);
+            return 0;
+        }
+        if (const Command* c = argc == 3 ? Find(argv[2]) : nullptr) {
+            sheetbuild::PrintCommandUsage(*c->spec, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "sheetbuild help: no command \"%s\"\n", argv[2]);
+        Usage(stderr);
+        return 2;
+    }
+    if (const Command* c = Find(name)) return c->run(sheetbuild::Arguments(argv + 2, argv + argc));
     std::fprintf(stderr, "sheetbuild: unknown command \"%s\"\n", argv[1]);
-    return Usage();
+    Usage(stderr);
+    return 2;
 }

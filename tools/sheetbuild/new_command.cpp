@@ -55,25 +55,23 @@ std::string Replace(std::string text, std::string_view from, const std::string& 
     return text;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: sheetbuild new NAME [-o FILE]\n");
-    return 2;
-}
-
 }  // namespace
 
+constexpr Option kNewOptions[] = {
+    {"-o", "FILE", false, "the source file to write (default: the name in lower case, .toml)"},
+};
+const CommandSpec kNewSpec{"new", "write a small starting source that builds and runs", kNewOptions, "NAME"};
+
 int NewCommand(Arguments args) {
-    std::string name, file;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "-o" && i + 1 < args.size())
-            file = args[++i];
-        else if (name.empty() && !a.empty() && a[0] != '-')
-            name = a;
-        else
-            return Usage();
+    ParsedArguments parsed;
+    switch (ParseArguments(kNewSpec, args, parsed)) {
+        case ParseStatus::kOk: break;
+        case ParseStatus::kHelp: return 0;
+        case ParseStatus::kError: return 2;
     }
-    if (name.empty()) return Usage();
+    std::string name(parsed.expression), file;
+    for (const GivenOption& o : parsed.options)
+        if (o.name == std::string_view("-o")) file = o.value;
     std::string upper = name, lower = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -81,8 +79,7 @@ int NewCommand(Arguments args) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
     if (!valid) {
-        std::fprintf(stderr, "sheetbuild new: the name is 1 to 8 letters, digits, \"_\" or \"-\"\n");
-        return 2;
+        return CommandLineError(kNewSpec, "the name is 1 to 8 letters, digits, \"_\" or \"-\"");
     }
     if (file.empty()) file = lower + ".toml";
     if (std::ifstream(file).good()) {
