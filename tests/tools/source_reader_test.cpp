@@ -169,7 +169,8 @@ TEST_F(SourceTest, CellsAndTheirAttributes) {
         {"A15 'a | b |", "text 'a | b", F::kCompactLabel, true, {0, 0, 0}},
         {"A16 |not shown", "text 'not shown", F::kCompactLabel, true, {0x40, 0, 0}},
         {"A17 date:1", "text 'date:1", F::kCompactLabel, true, {0, 0, 0}},
-        {"A18 1 | date:1 general", nullptr, 0, false, {}},  // two formats: an error
+        {"A18 5 | real", "double 5", F::kNumber, true, kDefault},
+        {"A19 1 | date:1 general", nullptr, 0, false, {}},  // two formats: an error
     };
     std::string listing;
     for (const Case& c : cases)
@@ -192,7 +193,7 @@ TEST_F(SourceTest, CellsAndTheirAttributes) {
                 << sheet::g_cursor.attributes.word2 << " " << sheet::g_cursor.attributes.word3;
         }
     }
-    EXPECT_FALSE(Read(WithName("[cells]\nlisting = '''\n" + std::string(cases[17].line) + "\n'''\n")));
+    EXPECT_FALSE(Read(WithName("[cells]\nlisting = '''\n" + std::string(cases[18].line) + "\n'''\n")));
     EXPECT_NE(messages.find("app.toml:5:16: error: a cell has one number format"), std::string::npos)
         << messages;
 }
@@ -613,6 +614,7 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[menus]\n\"/\" = [ { text = \"&Go\", macro = '\\9' } ]\n", "4:33: error: the macro \"\\9\" is not"},
         {"[cells]\nlisting = '''\nA1 5 | inputt\n'''\n", "5:8: error: unknown mark \"inputt\""},
         {"[cells]\nlisting = '''\nA1 'x | integers\n'''\n", "5:9: error: integers is a mark of formula cells"},
+        {"[cells]\nlisting = '''\nA1 +A2 | real\n'''\n", "5:10: error: real is a mark of number cells"},
         {"[cells]\nlisting = '''\nA1   \"caf\xE2\x82\xAC\n'''\n", "5:10: error: the character \"\xE2\x82\xAC\" has no place"},
         {"[cells]\nlisting = \"\"\"\nA1 +\"abc\n\"\"\"\n", "5:4: error: the formula's string has no closing"},
         {"[[macros]]\nname = 'm'\nat = \"H1\"\nlines = ['{GOTO}\xE2\x82\xAC']\n", "6:17: error: the character"},

@@ -207,6 +207,8 @@ std::optional<MarkError> ParseMarks(std::string_view text, CellMarks& out) {
             global_word = &w;
         } else if (w.name == "integers") {
             out.integers = true;
+        } else if (w.name == "real") {
+            out.real = true;
         } else {
             return Error(w, "unknown mark \"" + Name(w) + "\"");
         }

@@ -9,6 +9,7 @@
 //                plus, thousands, point, whole, trim, crdr, blank-zero, parentheses;
 //                global (the window's format: the default)
 //   formulas     integers (the formula computes with strict integers)
+//   numbers      real (a whole number is kept as a floating-point number)
 //   raw          attributes:W1/W2/W3 (the three attribute words in hex)
 //
 // A cell without format marks uses the window's global format; any format mark gives it
@@ -40,6 +41,7 @@ struct CellMarks {
     bool highlight = false;
     bool global = false;
     bool integers = false;
+    bool real = false;
     std::optional<FormatWords> format;
     std::optional<sheet::AttributeTriple> raw;
 

@@ -37,6 +37,11 @@ void MarksOf(Reader& r, CellEntry& e, std::string_view marks, const SourcePos& a
     }
     if (e.marks.integers && e.kind != Kind::kFormula)
         r.diag.Error(at, "integers is a mark of formula cells");
+    if (e.marks.real && e.kind != Kind::kNumber) r.diag.Error(at, "real is a mark of number cells");
+    if (e.marks.real && e.kind == Kind::kNumber) {
+        e.number.real = e.number.AsDouble();
+        e.number.type = sheet::ValueType::kDouble;
+    }
 }
 
 // A label's content as typed: its prefix (or `default_prefix`) and its text in the code
