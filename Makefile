@@ -30,6 +30,7 @@ demo: build
 bench: build
 	$(BUILD)/bench_store
 	$(BUILD)/bench_recalc
+	$(BUILD)/bench_screen
 	$(BUILD)/bench_lzw
 
 # libFuzzer targets under the sanitizers, built with clang-16 (tests/fuzz), each run for

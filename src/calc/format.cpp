@@ -1,6 +1,7 @@
 #include "calc/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,15 +51,21 @@ struct Significant {
 
 Significant SignificantDigits(double magnitude) {
     char buffer[32];
-    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits.
-    std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, magnitude);
+    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits, exactly as printf's %.14e
+    // does, several times faster (every number on the screen comes through here).
+    const std::to_chars_result done =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, kSignificantDigits - 1);
+    *done.ptr = '\0';
     Significant s;
+    char digits[sizeof buffer];
+    int n = 0;
     const char* p = buffer;
     for (; *p && *p != 'e'; ++p) {
-        if (IsDigit(*p)) s.digits += *p;
+        if (IsDigit(*p)) digits[n++] = *p;
     }
     s.exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
-    while (s.digits.size() > 1 && s.digits.back() == '0') s.digits.pop_back();
+    while (n > 1 && digits[n - 1] == '0') --n;
+    s.digits.assign(digits, static_cast<size_t>(n));
     return s;
 }
 
@@ -76,6 +83,7 @@ struct DigitText {
 // digits, E/e/D/d starts the exponent; other characters are skipped.
 bool ParseDigitText(std::string_view text, char decimal, DigitText& out) {
     out = DigitText{};
+    out.digits.reserve(text.size());
     int integer_digits = 0;
     bool in_fraction = false;
     bool any_digit = false;
@@ -210,6 +218,7 @@ bool BuildNumber(const DigitText& d, const Attempt& a, FormatWords words, int wi
     const bool positive = !negative && !d.digits.empty();
 
     std::string t;
+    t.reserve(static_cast<size_t>(width) + 8);
     if (parentheses) {
         t += '(';
     } else if (!credit_debit) {

@@ -44,7 +44,7 @@ struct Recalculation {
     CodePosition stop;        // designated stop position of the pass
     uint32_t evaluated;       // formulas evaluated (statistics and tests)
     uint32_t passes;          // passes run
-    void (*redraw_screen)();  // after recalculate (none yet: the window comes later)
+    void (*redraw_screen)();  // after recalculate (the screen installs both)
     void (*redraw_status)();  // after the indicator changes
 };
 

@@ -72,7 +72,7 @@ std::string ScreenDumpText(const VideoMemory& video, bool attributes) {
 
 bool WriteScreenDump(const std::string& path, bool attributes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    const std::string text = ScreenDumpText(g_video, attributes);
+    const std::string text = ScreenDumpText(ScreenForDump(), attributes);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) {

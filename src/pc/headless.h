@@ -45,8 +45,8 @@ private:
 // upper-case hex digits a cell (160 digits a row).
 std::string ScreenDumpText(const VideoMemory& video, bool attributes);
 
-// Writes ScreenDumpText of the machine's screen to a host file; false (and a message on
-// standard error) when the file cannot be written.
+// Writes ScreenDumpText of the machine's screen (the one kept for the dump, pc/video.h) to
+// a host file; false (and a message on standard error) when the file cannot be written.
 bool WriteScreenDump(const std::string& path, bool attributes);
 
 // Whether a screen dump failed since the machine was reset (the run then fails as well).

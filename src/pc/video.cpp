@@ -11,6 +11,12 @@ VideoMemory g_video;
 
 namespace {
 
+struct KeptScreen {
+    bool kept = false;
+    VideoMemory screen;
+};
+KeptScreen g_kept;
+
 // Scan-line choices of AH=12h BL=30h and ROM fonts of AH=11h, as bit sets.
 enum : uint8_t { kLines200 = 1, kLines350 = 2, kLines400 = 4 };
 enum : uint8_t { kFont8x8 = 1, kFont8x14 = 2, kFont8x16 = 4 };
@@ -112,7 +118,15 @@ void CopyRow(int from, int to, int left, int right) {
 
 }  // namespace
 
+void KeepScreenForDump() {
+    g_kept.screen = g_video;
+    g_kept.kept = true;
+}
+
+const VideoMemory& ScreenForDump() { return g_kept.kept ? g_kept.screen : g_video; }
+
 void ResetVideo() {
+    g_kept.kept = false;
     g_adapter = Adapter{};
     for (const AdapterTraits& t : kAdapters)
         if (t.adapter == g_config.adapter) g_adapter.traits = &t;

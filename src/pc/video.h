@@ -48,9 +48,14 @@ constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
 constexpr uint8_t kCursorHidden = 0x20;  // bit of the cursor start line that hides it
 
 // Resets the adapter from g_config (adapter class, rows at start-up): the start-up mode,
-// a blank screen, the cursor at the top left in its normal shape.
+// a blank screen, the cursor at the top left in its normal shape. Forgets a kept screen.
 void ResetVideo();
 
+// The screen dump shows the last screen the user saw: the program keeps it here before it
+// gives the display back (a mode set clears the screen). ScreenForDump is the kept screen,
+// or the current one when none was kept.
+void KeepScreenForDump();
+const VideoMemory& ScreenForDump();
 // The text rows an adapter class starts with when `wanted` rows are asked for: 43 or 50
 // where it has the scan lines and the 8x8 font for them, otherwise those of its start-up
 // mode (25).

@@ -1,11 +1,14 @@
 #include "screen/message.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/key_reader.h"
 #include "core/key_state.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "screen/drawing.h"
+#include "screen/mouse_events.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/settings_block.h"
@@ -13,39 +16,30 @@
 namespace screen {
 namespace {
 
-constexpr uint16_t kClearedCell = 0x0720;
-
-void ClearScreen() {
-    for (int r = 0; r < pc::g_video.rows; ++r)
-        for (int c = 0; c < pc::g_video.columns; ++c) pc::ScreenCell(r, c) = kClearedCell;
+// A screen that was never set up is cleared to plain blanks.
+void ClearToPlain() {
+    MouseCursorHidden hidden;
+    pc::BiosScrollUp(0, kPlainAttribute, 0, 0, ScreenRows() - 1, pc::kScreenColumns - 1);
 }
 
-int UsableWidth() {
-    const int width = sheet::g_settings.usable_width;
-    return width > 0 && width <= pc::g_video.columns ? width : pc::g_video.columns;
-}
-
-// Line 1, or the status line (drawn one row below the status row setting).
+// Line 1, or the status line (one row below the status row setting), 1-based.
 int MessageRow() {
-    if (sheet::g_settings.messages_on_status_line == 0) return 0;
-    const int row = sheet::g_settings.status_row;
-    return row >= 0 && row < pc::g_video.rows ? row : pc::g_video.rows - 1;
+    if (sheet::g_settings.messages_on_status_line == 0) return 1;
+    const int row = sheet::g_settings.status_row + 1;
+    return row >= 1 && row <= ScreenRows() ? row : ScreenRows();
 }
 
 void WriteLine(std::string_view text) {
-    const int row = MessageRow();
-    const uint16_t attribute = static_cast<uint16_t>(Colour(kColourError) << 8);
     const int width = UsableWidth();
-    for (int c = 0; c < width; ++c) {
-        const uint8_t ch = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[c]) : ' ';
-        pc::ScreenCell(row, c) = static_cast<uint16_t>(attribute | ch);
-    }
+    std::string line(text.substr(0, static_cast<size_t>(width)));
+    line.resize(static_cast<size_t>(width), ' ');
+    PutText(1, MessageRow(), Colour(kColourError), line);
 }
 
 }  // namespace
 
 void WriteMessageLine(std::string_view text) {
-    if (!g_display.set_up) ClearScreen();
+    if (!g_display.set_up) ClearToPlain();
     if (!g_display.suspended) WriteLine(text);
     pc::NoteMessage(text);
 }

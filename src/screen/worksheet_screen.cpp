@@ -1,30 +1,28 @@
 #include "screen/worksheet_screen.h"
 
+#include "screen/status_line.h"
 #include "screen/video.h"
+#include "screen/window.h"
+#include "sheet/worksheet_state.h"
 
 namespace screen {
 
-void SetWindowsToWholeSheet() {
-    // Sets both windows' allowed areas and lays them out.
-}
-
 void DrawWholeScreen() {
-    // The windows, the panel and the status line are drawn here once they exist.
     g_display.set_up = true;
     g_display.refresh_pending = false;
+    LayoutScreen();
 }
 
-void RedrawStatusLine() {
-    // Draws the mode word and the indicators.
-}
+void RedrawStatusLine() { DrawStatusLine(); }
 
 void RefreshControlPanel() {
-    // Shows the current cell's address and contents.
+    UpdateCellLine();
+    DrawPanel();
 }
 
 void UpdatePointerDisplay() {
-    // Moves the highlighted pointer to the current cell.
     g_display.pointer_moved = false;
+    MovePointerTo(sheet::g_state.pointer_column, sheet::g_state.pointer_row);
 }
 
 void PerformDelayedRefresh() { DrawWholeScreen(); }

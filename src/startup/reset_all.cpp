@@ -17,9 +17,12 @@
 #include "core/program_end.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
+#include "screen/drawing.h"
 #include "screen/message.h"
 #include "screen/mouse_events.h"
+#include "screen/status_line.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/international.h"
@@ -61,6 +64,7 @@ bool ShowNotice(std::string_view text) {
 void InstallPorts() {
     core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement, screen::MessageLineWidth});
     core::InstallKeyReader({ReadKeyUnlessInputEnded});
+    screen::InstallStatusSources({macro::Running, nullptr});
 }
 
 void ResetAll() {
@@ -98,6 +102,9 @@ void ResetAll() {
     // screen, ui, files
     screen::ResetDisplay();
     screen::ResetMouseEvents();
+    screen::ResetDrawing();
+    screen::ResetWindows();
+    screen::ResetPanel();
     ui::ResetMenuState();
 
     // entry, dialog, macro, commands

@@ -10,6 +10,7 @@
 #include "core/program_end.h"
 #include "pc/video.h"
 #include "screen/video.h"
+#include "screen/worksheet_screen.h"
 #include "sheet/settings_block.h"
 #include "startup/read_key.h"
 #include "startup/reset_all.h"
@@ -33,6 +34,7 @@ void ShowThenMark(std::vector<std::string> args) {
         if (a == "bell-off") sheet::g_settings.bell_off = 1;
         if (a == "enter-typed") core::PushKey(core::key::kEnter);
         if (a == "long") text = std::string(100, 'L');
+        if (a == "drawn") screen::DrawWholeScreen();
     }
     pc::ScreenCell(5, 0) = kGrey | 'o';
     core::ShowText(text);
@@ -83,6 +85,20 @@ TEST_F(MessageTest, SettingsPlaceAndSizeTheLine) {
 
     h_.Start({"long"});
     EXPECT_EQ(h_.Row(0), std::string(80, 'L'));
+}
+
+TEST_F(MessageTest, WrongKeysBeepEachTimeAndTheLineIsRepaired) {
+    h_.Start({"drawn"});
+    EXPECT_EQ(h_.Row(0), "Disk full");
+    EXPECT_EQ(h_.Attribute(0, 20), 0xCF);
+    h_.Keys("xy{F10}{DOWN}a");
+    EXPECT_FALSE(Returned());
+    EXPECT_EQ(h_.BellCount(), 6);
+    h_.Keys("{ESC}");
+    EXPECT_TRUE(Returned());
+    EXPECT_EQ(h_.BellCount(), 6);
+    EXPECT_EQ(h_.Row(0), "A1:") << "the control panel is drawn again";
+    EXPECT_EQ(h_.Attribute(0, 20), 0x71);
 }
 
 TEST_F(MessageTest, KeysTypedBeforeAreDropped) {

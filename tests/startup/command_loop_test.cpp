@@ -18,7 +18,7 @@ protected:
         StartupFixture::SetUp();
         Write("APP.OVR", Build({}));
         Start({"D:\\APP"});
-        ASSERT_EQ(h_.Row(0), "");
+        ASSERT_EQ(h_.Row(0), kReadyLine1);
         ASSERT_FALSE(h_.Ended());
     }
 };

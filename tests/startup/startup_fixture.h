@@ -69,6 +69,9 @@ inline Bytes NameRecord(std::string_view name) {
 
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
 
+// Line 1 of the control panel when the program waits in READY on an empty worksheet: the
+// cell line of A1, no message.
+inline constexpr const char* kReadyLine1 = "A1:";
 // Stand-ins for the loaders that are not built yet: an application whose sections hold
 // nothing loads (the display adjusted as the sections' loader does), and so does its data
 // file. Start-up then goes on to the command loop.

@@ -115,7 +115,7 @@ TEST_F(StartupTest, BlockStartsTrailerLengthPlusSevenBeforeTheEnd) {
         const uint32_t length = static_cast<uint32_t>(28 + c.body + 1);
         Write("APP.OVR", file);
         Start({"D:\\APP"});
-        EXPECT_EQ(h_.Row(0), "") << "no message: the command loop waits";
+        EXPECT_EQ(h_.Row(0), kReadyLine1) << "no message: the command loop waits";
         EXPECT_EQ(startup::g_program_file.block_start, file.size() - length - 7);
         EXPECT_EQ(startup::g_program_file.block_start, c.prefix);
         const files::AppFileHeader& hd = startup::g_program_file.header;
@@ -171,7 +171,7 @@ TEST_F(StartupTest, SectionOffsetsUpToOneBillion) {
         Write("APP.OVR", Build(parts));
         Start({"D:\\APP"});
         if (c.valid) {
-            EXPECT_EQ(h_.Row(0), "");
+            EXPECT_EQ(h_.Row(0), kReadyLine1);
             EXPECT_FALSE(h_.Ended());
         } else {
             EXPECT_EQ(h_.Row(0), "Not a valid input file");
@@ -203,7 +203,7 @@ TEST_F(StartupTest, SeparateApplicationFileSuppliesTheFirstThreeFields) {
         parts.body = NameRecord(c.recorded);
         Write("APP.OVR", Build(parts));
         Start({"D:\\APP"});
-        EXPECT_EQ(h_.Row(0), "");
+        EXPECT_EQ(h_.Row(0), kReadyLine1);
         const startup::ProgramFile& f = startup::g_program_file;
         EXPECT_FALSE(f.resource_switch);
         EXPECT_GE(f.separate_handle, 0);
@@ -257,7 +257,7 @@ TEST_F(StartupTest, SeparateApplicationFileFailures) {
 TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     Write("APP.OVR", Build({}));
     Start({"d:\\app"});
-    EXPECT_EQ(h_.Row(0), "");
+    EXPECT_EQ(h_.Row(0), kReadyLine1);
     EXPECT_EQ(h_.BellCount(), 0);
     EXPECT_FALSE(h_.Ended());
     EXPECT_EQ(startup::g_program_file.path, "D:\\APP.OVR");
@@ -344,7 +344,7 @@ TEST_F(StartupTest, StandaloneProgramIsFoundAlongPath) {
     Write("BIN/BUDGET.EXE", Build({}));
     path_ = "D:\\BIN";
     Start({});
-    EXPECT_EQ(h_.Row(0), "");
+    EXPECT_EQ(h_.Row(0), kReadyLine1);
     EXPECT_EQ(startup::g_program_file.path, "D:\\BIN\\BUDGET.EXE");
     EXPECT_EQ(startup::g_paths.data_file, startup::StartDirectory() + "\\BUDGET.WK1");
     h_.Finish();
