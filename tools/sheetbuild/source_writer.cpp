@@ -913,6 +913,27 @@ std::string CompareRecords(const ApplicationRecords& want, const Application& go
 
 }  // namespace
 
+CellListing ListCells() {
+    CellListing listing;
+    const Captured cap = Capture();
+    listing.warnings = cap.warnings;
+    std::vector<CellLine> cells = cap.cells;
+    std::stable_sort(cells.begin(), cells.end(), [](const CellLine& a, const CellLine& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    for (const CellLine& l : cells) listing.cells.push_back(ListingText(l, listing.warnings));
+    for (const CellLine& l : cap.formulas) listing.formulas.push_back(ListingText(l, listing.warnings));
+    return listing;
+}
+
+std::string SettingText(const sheet::SettingsField& field) {
+    bool ok = false;
+    std::string text = SettingValue(field, sheet::SettingsBytes(), ok);
+    return ok ? text : std::string();
+}
+
+std::string SourceText(std::string_view code_page) { return Utf8(code_page); }
+
 ApplicationRecords RecordsOf(const Application& app) {
     return {app.name, app.mode_digit, app.title, app.menus, app.messages, app.functions};
 }

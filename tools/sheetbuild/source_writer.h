@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/settings_fields.h"
 #include "sheetbuild/source.h"
 
 namespace sheetbuild {
@@ -33,6 +34,22 @@ struct WrittenSource {
     std::vector<std::string> warnings;
     bool exact = false;  // the source rebuilds the same worksheet image and records
 };
+
+// The cells of the program's state as listing lines ("B4   100000   | input currency:0"):
+// the other cells row by row, and the formulas in calculation order.
+struct CellListing {
+    std::vector<std::string> cells;
+    std::vector<std::string> formulas;
+    std::vector<std::string> warnings;  // what a listing cannot say
+};
+CellListing ListCells();
+
+// A setting's value as a source writes it ("true", "'EUR '", "{ scrambled = \"...\" }"),
+// read from the program's settings block; empty for the colour tables.
+std::string SettingText(const sheet::SettingsField& field);
+
+// Code-page text as the source writes it (UTF-8, each byte as the glyph it shows).
+std::string SourceText(std::string_view code_page);
 
 // The records of what a source read (to write the source of the state it built).
 ApplicationRecords RecordsOf(const Application& app);
