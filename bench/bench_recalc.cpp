@@ -87,15 +87,7 @@ void BuildSheet(Workload w) {
         (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kFormula);
     }
     for (int k = 1; k <= kFormulas; ++k) {
-        const int fill = calc::g_compile.fill;
-        const calc::CompileResult r = calc::CompileText(FormulaText(w, k));
-        std::vector<uint8_t> code(calc::g_compile.bytes + calc::g_compile.start,
-                                  calc::g_compile.bytes + calc::g_compile.start + r.length);
-        calc::g_compile.fill = fill;
-        calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
-        const std::vector<uint8_t> stored = calc::MakeFormulaCode(ColumnOf(k), RowOf(k), code);
-        if (!r.Ok() || calc::LoadStoredCode(ColumnOf(k) + sheet::kCodeColumnBase, RowOf(k),
-                                            stored) != calc::LoadStatus::kOk) {
+        if (!calc::LoadFormula(ColumnOf(k), RowOf(k), FormulaText(w, k)).Ok()) {
             std::fprintf(stderr, "bench_recalc: cannot load formula %d\n", k);
             std::exit(1);
         }

@@ -11,6 +11,10 @@
 // Timing covers the drawing into screen memory; the terminal renderer is measured apart, in
 // bytes: the frame it writes after a one-cell move inside the window.
 //
+// Then the entry workload (entry_workload.h): 1,000 numbers typed into an input cell that
+// 10,000 formulas depend on, with automatic recalculation, printed as
+// "entry per_entry_ms=X recalc_share=S" (S the share of the time spent recalculating).
+//
 // The last line: "screen per_key_us=X full_redraw_us=Y ratio_move=R bytes_per_move=B", X the
 // mean time of a key of the mix, Y of a full redraw, R the mean time of a one-cell move that
 // scrolls nothing divided by Y, B the mean bytes of such a move's frame. Goals: R <= 0.2,
@@ -32,6 +36,8 @@
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
 #include "startup/fresh_worksheet.h"
+
+#include "entry_workload.h"
 
 namespace {
 
@@ -154,6 +160,13 @@ int main() {
 
     const double per_key = all / kMoves;
     const double per_small = small / std::max(small_moves, 1);
+
+    const entry_workload::Result e = entry_workload::Run();
+    if (!e.right) std::printf("entry: the last formula does not show the last entry's result\n");
+    std::printf("entry entries=%d formulas=%d seconds=%.3f manual_seconds=%.3f\n", entry_workload::kEntries,
+                entry_workload::kFormulas, e.seconds, e.manual_seconds);
+    std::printf("entry per_entry_ms=%.3f recalc_share=%.3f\n", e.seconds / entry_workload::kEntries * 1000,
+                e.seconds > 0 ? (e.seconds - e.manual_seconds) / e.seconds : 0.0);
     std::printf("screen moves=%d redraws=%d one_cell_move_us=%.2f\n", kMoves, kRedraws, per_small);
     std::printf("screen per_key_us=%.2f full_redraw_us=%.2f ratio_move=%.3f bytes_per_move=%zu\n", per_key, redraw,
                 per_small / redraw, bytes / frames);

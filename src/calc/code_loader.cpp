@@ -19,39 +19,6 @@ constexpr int kLinkBytes = 4;
 
 enum class Direction : uint8_t { kToDirect, kToCoordinates };
 
-// The direct form of an operation with a cell operand, or -1.
-int DirectFormOf(int n) {
-    switch (static_cast<Op>(n)) {
-        case Op::kCell: return Number(Op::kCellDirect);
-        case Op::kLogicalCell: return Number(Op::kLogicalCellDirect);
-        case Op::kNumberCell: return Number(Op::kNumberCellDirect);
-        case Op::kRevSubCell: return Number(Op::kRevSubCellDirect);
-        case Op::kRevDivCell: return Number(Op::kRevDivCellDirect);
-        case Op::kRevPowCell: return Number(Op::kRevPowCellDirect);
-        default: break;
-    }
-    if ((n >= Number(Op::kNegCell) && n <= Number(Op::kNotCell)) || n == Number(Op::kConcatCell))
-        return n + 204;
-    return -1;
-}
-
-// The coordinate form of a direct form, or -1.
-int CoordinateFormOf(int n) {
-    switch (static_cast<Op>(n)) {
-        case Op::kCellDirect: return Number(Op::kCell);
-        case Op::kLogicalCellDirect: return Number(Op::kLogicalCell);
-        case Op::kNumberCellDirect: return Number(Op::kNumberCell);
-        case Op::kRevSubCellDirect: return Number(Op::kRevSubCell);
-        case Op::kRevDivCellDirect: return Number(Op::kRevDivCell);
-        case Op::kRevPowCellDirect: return Number(Op::kRevPowCell);
-        default: break;
-    }
-    if ((n >= Number(Op::kNegCellDirect) && n <= Number(Op::kNotCellDirect)) ||
-        n == Number(Op::kConcatCellDirect))
-        return n - 204;
-    return -1;
-}
-
 // The record of worksheet cell (column, row) when it exists and is not a run.
 bool DirectPosition(const uint8_t* cell, CellPosition& p) {
     const int column = cell[0] + 1;
@@ -85,10 +52,7 @@ bool ToDirect(uint8_t* operand) {
     return true;
 }
 
-bool IsFormulaStart(int n) {
-    return n == Number(Op::kFormula) || n == Number(Op::kFormulaInteger) ||
-           n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
-}
+bool IsFormulaStart(int n) { return kOperations[n].operand == Operand::kStart; }
 
 // A formula of the application file as the chain relies on it: one formula start (257 or
 // 258) whose length word gives exactly the code after it, and none of the operations that
@@ -110,9 +74,7 @@ bool IsStoredFormula(std::span<const uint8_t> stored) {
     for (size_t at = kHead; at < stored.size();) {
         if (stored.size() - at < 2) return false;
         const int n = ReadWord(stored.data() + at);
-        if (!Exists(n) || IsFormulaStart(n) || CoordinateFormOf(n) >= 0 ||
-            n == Number(Op::kEof) || n == Number(Op::kChainEnd))
-            return false;
+        if (!Exists(n) || (kOperations[n].flags & kChainOnly)) return false;
         const int size = OperandBytes(n, stored.data() + at + 2,
                                       static_cast<int>(stored.size() - at - 2));
         if (size < 0) return false;
@@ -130,32 +92,23 @@ int ConvertOperation(uint8_t* at, int available, Direction dir) {
     const int size = OperandBytes(n, at + 2, available - 2);
     if (size < 0) return -1;
     uint8_t* operand = at + 2;
+    const int direct = DirectFormOf(n);
+    const int coordinates = CoordinateFormOf(n);
+    if (dir == Direction::kToDirect && direct >= 0 && ToDirect(operand))
+        WriteWord(at, ExecutableWord(direct));
+    if (dir == Direction::kToCoordinates && coordinates >= 0 && ToCoordinates(operand))
+        WriteWord(at, ExecutableWord(coordinates));
     if (IsFormulaStart(n)) {
-        const bool own_direct =
-            n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
-        const bool strict = n == Number(Op::kFormulaInteger) || n == Number(Op::kFormulaIntegerDirect);
-        if (dir == Direction::kToDirect && !own_direct && ToDirect(operand))
-            WriteWord(at, ExecutableWord(strict ? Op::kFormulaIntegerDirect : Op::kFormulaDirect));
-        if (dir == Direction::kToCoordinates && own_direct && ToCoordinates(operand))
-            WriteWord(at, ExecutableWord(strict ? Op::kFormulaInteger : Op::kFormula));
         uint16_t word = ReadWord(operand + 3);
         if (word & kStartSingleReference) {
             uint8_t* cell = operand + kStartOperandBytes;
-            const bool direct = word & kStartDirectReference;
-            if (dir == Direction::kToDirect && !direct && ToDirect(cell))
+            const bool in_direct_form = word & kStartDirectReference;
+            if (dir == Direction::kToDirect && !in_direct_form && ToDirect(cell))
                 word |= kStartDirectReference;
-            if (dir == Direction::kToCoordinates && direct && ToCoordinates(cell))
+            if (dir == Direction::kToCoordinates && in_direct_form && ToCoordinates(cell))
                 word &= static_cast<uint16_t>(~kStartDirectReference);
             WriteWord(operand + 3, word);
         }
-        return 2 + size;
-    }
-    if (dir == Direction::kToDirect) {
-        const int direct = DirectFormOf(n);
-        if (direct >= 0 && ToDirect(operand)) WriteWord(at, ExecutableWord(direct));
-    } else {
-        const int coordinates = CoordinateFormOf(n);
-        if (coordinates >= 0 && ToCoordinates(operand)) WriteWord(at, ExecutableWord(coordinates));
     }
     return 2 + size;
 }
@@ -305,7 +258,7 @@ bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out) {
     const uint8_t* base = vm::PageForReading(at.page) + at.offset;
     out.assign(base, base + length);
     return ConvertSpan(out, Direction::kToCoordinates) &&
-           ConvertCode(out, CodeForm::kExecutable, CodeForm::kStored);
+           ConvertWholeCode(out, CodeForm::kExecutable, CodeForm::kStored);
 }
 
 std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_t> expression,
@@ -333,6 +286,26 @@ std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_
         out.insert(out.end(), expression.begin(), expression.begin() + static_cast<long>(length));
     }
     return out;
+}
+
+FormulaLoad LoadFormula(int column, int row, std::string_view text, bool strict_integers) {
+    FormulaLoad r;
+    const int fill = g_compile.fill;
+    r.compile = CompileText(text);
+    std::vector<uint8_t> code;
+    if (r.compile.Ok()) {
+        const uint8_t* at = g_compile.bytes + g_compile.start;
+        code.assign(at, at + r.compile.length);
+    }
+    g_compile.fill = fill;
+    if (!r.compile.Ok()) return r;
+    if (!ConvertCode(code, CodeForm::kExecutable, CodeForm::kStored)) {
+        r.load = LoadStatus::kBadCode;
+        return r;
+    }
+    r.load = LoadStoredCode(column + sheet::kCodeColumnBase, row,
+                            MakeFormulaCode(column, row, code, strict_integers));
+    return r;
 }
 
 }  // namespace calc

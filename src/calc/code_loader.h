@@ -27,8 +27,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "calc/parser.h"
 #include "sheet/cell_store.h"
 
 namespace calc {
@@ -86,5 +88,17 @@ bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out);
 // expression that is a single CELL becomes a single-reference formula (bit 15).
 std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_t> expression,
                                      bool strict_integers = false);
+
+struct FormulaLoad {
+    CompileResult compile;               // the compile; the load is not tried when it failed
+    LoadStatus load = LoadStatus::kOk;
+    bool Ok() const { return compile.Ok() && load == LoadStatus::kOk; }
+};
+
+// The formula of worksheet cell (column, row) from its text: compiled (behind the compile
+// buffer's fill position, which is put back), made stored code with its formula start, and
+// loaded at the end of the chain. The cell itself is the caller's: loading finds it when it
+// exists.
+FormulaLoad LoadFormula(int column, int row, std::string_view text, bool strict_integers = false);
 
 }  // namespace calc

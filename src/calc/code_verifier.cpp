@@ -3,7 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "calc/functions_table.h"
 #include "calc/opcodes.h"
 
 namespace calc {
@@ -20,90 +19,35 @@ enum class Transfer : uint8_t {
     kChoose,       // @CHOOSE: one of the alternatives, or the end of them all
 };
 
-// Counts of values taken that the row cannot give as a number.
-constexpr uint8_t kFunctionArguments = 0xFF;  // the function's stack arguments (StackArguments)
-constexpr uint8_t kAppArguments = 0xFE;       // @APP: the count in its operand, +1 for "@APP"
-
 struct StackEffect {
     uint8_t takes = 0;   // values the operation removes (it needs that many)
     uint8_t leaves = 0;  // values it puts back
     Transfer transfer = Transfer::kUnknown;
 };
 
-struct EffectRow {
-    uint16_t first, last;  // operation numbers; the unused numbers between them stay unknown
-    uint8_t takes, leaves;
-    Transfer transfer;
-};
+// Where control goes after an operation that may stand in a formula's code.
+constexpr Transfer TransferOf(Op op) {
+    switch (op) {
+        case Op::kEnd: return Transfer::kEnd;
+        case Op::kJump: return Transfer::kJump;
+        case Op::kJumpBack: return Transfer::kJumpBack;
+        case Op::kJumpIfFalse: return Transfer::kJumpIfFalse;
+        case Op::kFnChoose: return Transfer::kChoose;
+        default: return Transfer::kNext;
+    }
+}
 
-constexpr Transfer kNext = Transfer::kNext;
-
-// What each operation of formula code does to the value stack. Not listed, so refused:
-// 3 EOF, 257-259, 261-264, 267, 311, 313, 314, 487-503 (only the loader and the linker
-// place them), 4 (lives on the parser's operator stack only) and 473-476 (criteria code,
-// which the database functions compile when they run; it is never stored).
-constexpr EffectRow kStackEffects[] = {
-    {0, 0, 0, 1, kNext},                          // REAL#: its constant
-    {1, 1, 0, 1, kNext},                          // CELL: the cell's value
-    {2, 2, 0, 0, kNext},                          // RANGE: sets the range operand
-    {5, 7, 0, 1, kNext},                          // INT, STR, LONG: the constant
-    {8, 8, 1, 1, kNext},                          // unary minus
-    {9, 21, 2, 1, kNext},                         // + - * / ^, comparisons, #AND# #OR#
-    {22, 23, 1, 1, kNext},                        // #NOT#, unary plus
-    {24, 24, 2, 1, kNext},                        // &
-    {31, 47, kFunctionArguments, 1, kNext},       // @functions: their arguments, one result
-    {48, 48, 1, 0, Transfer::kChoose},            // @CHOOSE: the index; an alternative follows
-    {49, 113, kFunctionArguments, 1, kNext},      // @functions (aggregates: the accumulator)
-    {114, 114, kAppArguments, 1, kNext},          // @APP: the values its operand counts
-    {115, 121, kFunctionArguments, 1, kNext},     // @@ ... @DDB
-    {256, 256, 0, 1, kNext},                      // LCELL: the cell as a logical value
-    {260, 260, 0, 1, kNext},                      // CELL.DB: a database-relative cell
-    {265, 265, 0, 1, kNext},                      // NCELL: the cell as a number
-    {266, 266, 2, 1, kNext},                      // reversed -
-    {268, 269, 2, 1, kNext},                      // reversed / ^
-    {270, 282, 1, 1, kNext},                      // + - * & #AND# #OR# with a constant
-    {283, 283, 0, 1, kNext},                      // unary minus of a cell
-    {284, 296, 1, 1, kNext},                      // binary operators with a cell
-    {297, 297, 0, 1, kNext},                      // #NOT# of a cell
-    {298, 298, 2, 1, kNext},                      // @ATAN2 with its arguments exchanged
-    {299, 299, 1, 1, kNext},                      // & a cell
-    {302, 302, 0, 1, kNext},                      // BADREF: ERR
-    {303, 303, 2, 1, kNext},                      // @MOD exchanged
-    {304, 306, 1, 0, kNext},                      // @@'s text as range, input or criteria
-    {307, 307, 1, 1, kNext},                      // reversed - with a cell
-    {308, 308, 1, 1, kNext},                      // @@'s text as a range value
-    {309, 310, 1, 1, kNext},                      // reversed / ^ with a cell
-    {315, 318, 1, 1, kNext},                      // reversed operators with an int
-    {319, 319, 2, 1, kNext},                      // @ROUND exchanged
-    {320, 327, 1, 1, kNext},                      // reversed operators with a long, a double
-    {329, 367, 1, 1, kNext},                      // / ^ and comparisons with a constant
-    {429, 432, 1, 1, kNext},                      // reversed operators, database-relative cell
-    {433, 433, 0, 1, kNext},                      // unary minus of a database-relative cell
-    {434, 446, 1, 1, kNext},                      // binary operators, database-relative cell
-    {447, 447, 0, 1, kNext},                      // #NOT# of a database-relative cell
-    {448, 448, 0, 1, kNext},                      // APPRANGE: a range value
-    {449, 449, 1, 1, kNext},                      // & a database-relative cell
-    {450, 451, 0, 0, kNext},                      // DBINPUT, CRITERIA: set the ranges
-    {452, 452, 0, 0, Transfer::kJump},            // JUMP
-    {453, 453, 0, 0, Transfer::kJumpBack},        // JUMPBACK
-    {454, 456, 0, 1, kNext},                      // aggregate start: the accumulator
-    {457, 466, 1, 1, kNext},                      // a cell or the range into the accumulator
-    {467, 471, 2, 1, kNext},                      // the top value into the accumulator below
-    {472, 472, 1, 0, Transfer::kJumpIfFalse},     // IFJUMP: the condition
-    {477, 479, 0, 0, kNext},                      // database-relative range operands
-    {504, 504, 1, 1, kNext},                      // NORMALIZE
-    {505, 505, 1, 0, kNext},                      // STORE: the top value into a cell
-    {506, 506, 0, 0, kNext},                      // SPILL
-    {507, 507, 1, 1, kNext},                      // TOLOGICAL
-    {508, 508, 0, 0, Transfer::kEnd},             // END: the formula ends here
-    {509, 511, 1, 1, kNext},                      // TOLONG, TOREAL, TOINT
-};
-
+// What each operation does to the value stack, from the operation table. Unknown, so
+// refused: the operations the loader and the linker place (formula starts, EOF, CHAINEND,
+// the direct forms), ")" (the parser's operator stack only) and criteria code (which the
+// database functions compile when they run; it is never stored).
 constexpr std::array<StackEffect, kOperationCount> MakeEffects() {
     std::array<StackEffect, kOperationCount> t{};
-    for (const EffectRow& r : kStackEffects)
-        for (int n = r.first; n <= r.last; ++n)
-            if (Exists(n)) t[n] = {r.takes, r.leaves, r.transfer};
+    for (int n = 0; n < kOperationCount; ++n) {
+        const OperationRow& r = kOperations[n];
+        if (!Exists(n) || (r.flags & (kChainOnly | kNotFormula))) continue;
+        t[n] = {r.takes, r.leaves, TransferOf(r.op)};
+    }
     return t;
 }
 constexpr std::array<StackEffect, kOperationCount> kEffects = MakeEffects();
@@ -112,21 +56,19 @@ static_assert(kEffects[Number(Op::kAdd)].takes == 2 && kEffects[Number(Op::kAdd)
 static_assert(kEffects[Number(Op::kParen)].transfer == Transfer::kUnknown);
 static_assert(kEffects[Number(Op::kCellDirect)].transfer == Transfer::kUnknown);
 static_assert(kEffects[Number(Op::kAndThen)].transfer == Transfer::kUnknown);
-static_assert(kEffects[280].transfer == Transfer::kUnknown);  // unused inside a row
+static_assert(kEffects[280].transfer == Transfer::kUnknown);  // an unused number
 
 // Depth marks of code offsets that hold no count yet.
 constexpr int kNotAnOperation = -2;  // inside an operation: no path may land here
 constexpr int kNotReached = -1;      // an operation (or the end) no path has reached yet
 
-}  // namespace
-
-CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
+// Marks the operations, as the loader, the scan and the linker step through them, as not
+// reached yet; every one must have a known effect, reached or not (the scan still reads
+// it). The end is where the next formula (or the link) begins.
+CodeVerdict MarkOperations(std::span<const uint8_t> code, std::vector<int>& depth) {
     const int size = static_cast<int>(code.size());
     const uint8_t* p = code.data();
-
-    // The operations, as the loader, the scan and the linker step through them; every one
-    // must have a known effect, reached or not (the scan still reads it).
-    std::vector<int> depth(static_cast<size_t>(size) + 1, kNotAnOperation);
+    depth.assign(static_cast<size_t>(size) + 1, kNotAnOperation);
     for (int at = 0; at < size;) {
         if (size - at < 2) return {CodeCheck::kMalformed, at};
         const int n = ReadWord(p + at);
@@ -137,7 +79,18 @@ CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
         depth[at] = kNotReached;
         at += 2 + bytes;
     }
-    depth[size] = kNotReached;  // the end: where the next formula (or the link) begins
+    depth[size] = kNotReached;
+    return {};
+}
+
+}  // namespace
+
+CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
+    const int size = static_cast<int>(code.size());
+    const uint8_t* p = code.data();
+    std::vector<int> depth;
+    if (const CodeVerdict marked = MarkOperations(code, depth); marked.check != CodeCheck::kOk)
+        return marked;
 
     // Every path from the start, each operation visited once with the values its paths
     // hold when they reach it.
@@ -161,9 +114,7 @@ CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
         const int next = at + 2 + OperandBytes(n, operand, size - at - 2);
         const StackEffect e = kEffects[n];
         int takes = e.takes;
-        if (takes == kFunctionArguments)
-            takes = StackArguments(n);
-        else if (takes == kAppArguments)
+        if (takes == kOperandArguments)
             takes = operand[0] + (operand[1] == Number(Op::kFnApp) ? 1 : 0);
         if (values < takes) return {CodeCheck::kUnderflow, at};
         const int after = values - takes + e.leaves;

@@ -1,10 +1,17 @@
 // The formula evaluator: runs executable formula code (calc/opcodes.h) on the value stack.
 //
-// A run walks the code operation by operation: it fetches the executable word, steps past
-// it and dispatches on it (one switch over the words, the handlers of the hot operations
-// inline). Operands follow their word inline; each handler steps over its own. END (508)
-// ends a single expression; CHAINEND (259) ends the recalculation chain after storing the
-// last result; EOF (3) continues at offset 0 of the code page its operand names.
+// A run is a loop over the code: it fetches the executable word, steps past the word and
+// the operation's fixed operand, and calls the word's handler from the operation table
+// (calc/handlers.h); the handlers of operations whose operand carries its own length, and
+// of the jumps, set the next position themselves. END (508) ends a single expression;
+// CHAINEND (259) ends the recalculation chain after storing the last result; EOF (3)
+// continues at offset 0 of the code page its operand names.
+//
+//   evaluator.cpp            registers, trap frames, runs and the loop, recovery
+//   evaluator_control.cpp    formula starts, the chain's end, jumps, @CHOOSE, pages
+//   evaluator_operators.cpp  arithmetic, comparisons, logic, "&" and the operator forms
+//   evaluator_cells.cpp      constants, reading cells, ranges, storing into a cell
+//   evaluator_values.cpp     conversions, spill, storing a result
 //
 // Value types (sheet::ValueType): 0 int16, 2 int32, 4 string, 6 double in memory, 8 double
 // held on the coprocessor, 10 NA, 12 ERR, 14 range value. A type-8 level keeps its number in
@@ -26,6 +33,9 @@
 // (so @ISERR(1/0) is 1). Any other floating-point error abandons the formula: in the chain
 // its cell gets ERR and the run resumes after the formula's code; a single expression ends
 // with ERR. One bad formula never stops a pass.
+//
+// A backward jump (453) can loop. Every 256th backward jump of a run asks the break hook
+// whether the user has pressed Ctrl+Break; when so, the formula is abandoned the same way.
 //
 // Each run opens a trap frame holding the registers of the run it interrupts; nested runs
 // (text evaluated while a formula runs) nest at most 20 frames.
@@ -106,6 +116,18 @@ void CloseTrapFrame();
 // state of @RAND left alone (see functions_table.h).
 void ResetEvaluator();
 
+// Ctrl+Break for loops: asked at every 256th backward jump of a run whether the user has
+// pressed Ctrl+Break and may stop; true abandons the looping formula (ERR). The break stays
+// pending for the key layer, which sets the hook at start-up; null never stops a loop.
+// ResetEvaluator leaves it alone.
+struct BreakHook {
+    bool (*pending)();
+};
+extern BreakHook g_break_hook;
+
+// Backward jumps between two questions to the break hook.
+constexpr uint32_t kBreakPollInterval = 256;
+
 // --- Running code ------------------------------------------------------------------------
 
 enum class [[nodiscard]] RunStatus : uint8_t {
@@ -143,14 +165,6 @@ TextEvaluation EvaluateTopText();
 
 // --- Conversions and spill ---------------------------------------------------------------
 
-enum class Conversion : uint8_t {
-    kLogical,    // 507: a non-zero number 1, zero and strings 0
-    kInt32,      // 509: doubles rounded to nearest, halves away from zero; ERR out of range
-    kDouble,     // 510: a double in memory; a string 0.0
-    kInt16,      // 511: doubles truncated toward zero; ERR outside -32768..32767
-    kNormalise,  // 504: a string's blanks trimmed at both ends, a to z in capitals
-};
-
 // Converts the top value; NA and ERR pass unchanged, a string counts as 0 in the numeric
 // conversions, a range value becomes ERR.
 void ConvertTop(Conversion how);
@@ -160,27 +174,10 @@ void Spill();
 
 // --- Helpers for handlers ----------------------------------------------------------------
 
-namespace detail {
-constexpr std::array<uint16_t, kHandlerCount> MakeNumbers() {
-    std::array<uint16_t, kHandlerCount> t{};
-    for (int n = 0; n < kOperationCount; ++n)
-        if (Exists(n)) t[ExecutableWord(n)] = static_cast<uint16_t>(n);
-    return t;
-}
-}  // namespace detail
-
-// The operation number of every executable word (0 for word 0): the inverse of
-// ExecutableWord, as a table.
-inline constexpr std::array<uint16_t, kHandlerCount> kNumberOfWord = detail::MakeNumbers();
-
 // Doubles in memory compare through their bit patterns: minus zero equals zero, and two
 // positive numbers whose patterns differ only in the lowest 16-bit word, by at most 1 modulo
 // 65536, are equal; everything else compares exactly. -1, 0 or 1.
 int CompareInMemory(double a, double b);
-
-// How a handler leaves: go on, abandon the formula (a floating-point error without resume
-// point), or go on with ERR as the operation's value (an error at a resume point).
-enum class Flow : uint8_t { kNext, kAbandon, kResume };
 
 inline bool IsNumber(sheet::ValueType t) {
     using sheet::ValueType;
@@ -206,8 +203,11 @@ inline double NumberOf(const sheet::StackLevel& l) {
 }
 
 // A double rounded to the nearest 32-bit integer, halves away from zero; false when it
-// lies outside the 32-bit range.
+// lies outside the 32-bit range or is not a number (NaN, an infinity).
 bool RoundToInt32(double v, int32_t& out);
+// A double truncated toward zero to a 16-bit integer; false outside -32768..32767 and for
+// NaN and the infinities.
+bool TruncateToInt16(double v, int16_t& out);
 
 // Replaces the top with a computed double (type 8). A non-finite number is a
 // floating-point error: kAbandon, or kResume when the operation records a resume point.

@@ -7,6 +7,7 @@
 // operation replaces the level with the result.
 #include <algorithm>
 
+#include "calc/evaluator_run.h"
 #include "calc/functions_table.h"
 #include "sheet/cell_store.h"
 
@@ -230,32 +231,6 @@ void ResetAggregates() {
     g_aggregates.finger_column = -1;
 }
 
-Flow StartAggregate(AggregateKind kind) {
-    if (sheet::PushErr() != sheet::StackStatus::kOk) return Flow::kAbandon;
-    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
-    a = Accumulator{};
-    a.open = true;
-    a.kind = kind;
-    return Flow::kNext;
-}
-
-Flow AccumulateValue(Accumulate what) {
-    Accumulator* a = AccumulatorAt(sheet::StackDepth() - 1);
-    if (a) Add(*a, what, sheet::Top());
-    sheet::Pop();
-    return Flow::kNext;
-}
-
-Flow AccumulateRange(Accumulate what) {
-    return AddRange(what, g_eval.range);
-}
-
-Flow AccumulateCell(Accumulate what, const uint8_t* cell) {
-    const auto column = static_cast<int16_t>(cell[0] + 1);
-    const auto row = static_cast<int16_t>(ReadWord(cell + 1));
-    return AddRange(what, {column, row, column, row});
-}
-
 // @SUM: the integer sum plus the double sum; an int32 when nothing went into the double sum.
 Flow FnSum() {
     Accumulator* a = Finish();
@@ -312,4 +287,37 @@ Flow FnMax() {
     return Extreme();
 }
 
+namespace exec {
+
+// 454, 455, 456: pushes an empty accumulator.
+Flow StartAggregate(Exec&, const uint8_t*, uint16_t word) {
+    if (sheet::PushErr() != sheet::StackStatus::kOk) return Flow::kAbandon;
+    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
+    a = Accumulator{};
+    a.open = true;
+    a.kind = static_cast<AggregateKind>(DetailOf(word));
+    return Flow::kNext;
+}
+
+// 467-471: the top value into the accumulator below it (the value is popped).
+Flow AccumulateValue(Exec&, const uint8_t*, uint16_t word) {
+    Accumulator* a = AccumulatorAt(sheet::StackDepth() - 1);
+    if (a) calc::Add(*a, static_cast<Accumulate>(DetailOf(word)), sheet::Top());
+    sheet::Pop();
+    return Flow::kNext;
+}
+
+// 462-466: every existing, non-blank cell of the current range operand.
+Flow AccumulateRange(Exec&, const uint8_t*, uint16_t word) {
+    return AddRange(static_cast<Accumulate>(DetailOf(word)), g_eval.range);
+}
+
+// 457-461: one cell (its 3-byte operand), as a range of one cell.
+Flow AccumulateCell(Exec&, const uint8_t* operand, uint16_t word) {
+    const auto column = static_cast<int16_t>(operand[0] + 1);
+    const auto row = static_cast<int16_t>(ReadWord(operand + 1));
+    return AddRange(static_cast<Accumulate>(DetailOf(word)), {column, row, column, row});
+}
+
+}  // namespace exec
 }  // namespace calc

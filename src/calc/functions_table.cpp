@@ -2,80 +2,14 @@
 
 #include <algorithm>
 
+#include "calc/evaluator_run.h"
+
 namespace calc {
-namespace {
-
-struct HandlerRow {
-    Op function;
-    FunctionHandler handler;
-};
-
-// The functions that have their handlers; every other function number is not available yet.
-constexpr HandlerRow kHandlerRows[] = {
-    {Op::kFnNa, FnNa},              // NA
-    {Op::kFnErr, FnErr},            // ERR
-    {Op::kFnPi, FnPi},              // pi on the coprocessor
-    {Op::kFnTrue, FnTrue},          // int16 1
-    {Op::kFnFalse, FnFalse},        // int16 0
-    {Op::kFnRand, FnRand},          // 0 to 1 from the C library generator
-    {Op::kFnNow, FnNow},            // the date and time serial of the clock
-    {Op::kFnIsNa, FnIsNa},          // 1 for NA
-    {Op::kFnIsErr, FnIsErr},        // 1 for ERR
-    {Op::kFnIsNumber, FnIsNumber},  // 1 for numbers, NA and ERR
-    {Op::kFnIsString, FnIsString},  // 1 for strings
-    {Op::kFnIf, FnIf},              // @IF with its three values on the stack
-    {Op::kFnSum, FnSum},            // the aggregates' finishing operations
-    {Op::kFnAvg, FnAvg},
-    {Op::kFnCount, FnCount},
-    {Op::kFnMin, FnMin},
-    {Op::kFnMax, FnMax},
-};
-
-constexpr std::array<FunctionHandler, 256> MakeHandlers() {
-    std::array<FunctionHandler, 256> t{};
-    for (const HandlerRow& r : kHandlerRows) t[Number(r.function)] = r.handler;
-    return t;
-}
-
-}  // namespace
-
-const std::array<FunctionHandler, 256> kFunctionHandlers = MakeHandlers();
 
 int StackArguments(int number) {
-    switch (static_cast<Op>(number)) {
-        case Op::kFnCols:  // the range comes as the range operand
-        case Op::kFnRows:
-        case Op::kFnS:
-        case Op::kFnN:
-            return 0;
-        case Op::kFnNpv:  // the rate or guess, and a range
-        case Op::kFnIrr:
-        case Op::kFnCellInfo:  // the attribute, and a range
-        case Op::kFnDsum:      // the field offset, and the database ranges
-        case Op::kFnDavg:
-        case Op::kFnDcount:
-        case Op::kFnDmin:
-        case Op::kFnDmax:
-        case Op::kFnDvar:
-        case Op::kFnDstd:
-        case Op::kFnSum:  // an aggregate's accumulator
-        case Op::kFnAvg:
-        case Op::kFnCount:
-        case Op::kFnMin:
-        case Op::kFnMax:
-        case Op::kFnVar:
-        case Op::kFnStd:
-            return 1;
-        case Op::kFnVlookup:  // the key and the offset, and a range
-        case Op::kFnHlookup:
-        case Op::kFnIndex:  // column and row, and a range
-            return 2;
-        default:
-            break;
-    }
-    if (number < kFirstFunction || number > kLastFunction) return 0;
-    const uint8_t count = kArgumentCount[number];
-    return count == kAnyArguments ? 0 : count;
+    if (number < 0 || number >= kOperationCount) return 0;
+    const uint8_t takes = kOperations[number].takes;
+    return takes == kOperandArguments ? 0 : takes;
 }
 
 Flow FunctionNotYetAvailable(int number, int app_arguments) {
@@ -91,4 +25,29 @@ Flow CallFunction(int number) {
     return h ? h() : FunctionNotYetAvailable(number);
 }
 
+namespace exec {
+
+Flow Function(Exec&, const uint8_t*, uint16_t word) {
+    const OperationRow& row = RowOf(word);
+    return row.function ? row.function() : FunctionNotYetAvailable(Number(row.op));
+}
+
+// 298, 303, 319: the function with its two arguments in reverse order.
+Flow Exchanged(Exec&, const uint8_t*, uint16_t word) {
+    if (sheet::StackDepth() >= 2) (void)sheet::Exchange();
+    return CallFunction(DetailOf(word));
+}
+
+// @APP: the values its operand counts (one more when "@APP" itself was written).
+Flow App(Exec&, const uint8_t* operand, uint16_t) {
+    return FunctionNotYetAvailable(Number(Op::kFnApp),
+                                   operand[0] + (operand[1] == Number(Op::kFnApp)));
+}
+
+// Criteria code: its operations come with the database functions.
+Flow NotAvailable(Exec&, const uint8_t*, uint16_t word) {
+    return FunctionNotYetAvailable(OperationOfWord(word));
+}
+
+}  // namespace exec
 }  // namespace calc

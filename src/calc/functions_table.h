@@ -1,9 +1,10 @@
-// The @function handlers, indexed by operation number (31 to 121), and the aggregate
-// operations (454 to 471) with their accumulators.
+// Calling the @functions, and the aggregate operations (454 to 471) with their
+// accumulators.
 //
 // A function takes its arguments from the value stack (the first deepest) and leaves one
-// value. Functions whose handler is not written yet run FunctionNotYetAvailable: it removes
-// the function's stack arguments and leaves ERR, so a formula using one computes on with ERR.
+// value. Its handler is named in its row of the operation table (calc/opcodes.h); a
+// function whose handler is not written yet runs FunctionNotYetAvailable: it removes the
+// function's stack arguments and leaves ERR, so a formula using one computes on with ERR.
 #pragma once
 
 #include <array>
@@ -15,10 +16,18 @@
 
 namespace calc {
 
-using FunctionHandler = Flow (*)();
+namespace detail {
+constexpr std::array<FunctionHandler, 256> MakeFunctionHandlers() {
+    std::array<FunctionHandler, 256> t{};
+    for (int n = 0; n < 256; ++n) t[n] = kOperations[n].function;
+    return t;
+}
+}  // namespace detail
 
-// Handlers by operation number; null for the functions that are not available yet.
-extern const std::array<FunctionHandler, 256> kFunctionHandlers;
+// Handlers by operation number, from the operation table; null for the functions that are
+// not available yet.
+inline constexpr std::array<FunctionHandler, 256> kFunctionHandlers =
+    detail::MakeFunctionHandlers();
 
 // Runs function `number` (31 to 121, or the exchanged forms 298, 303, 319 after their
 // exchange): its handler, or FunctionNotYetAvailable.
@@ -29,7 +38,7 @@ Flow CallFunction(int number);
 Flow FunctionNotYetAvailable(int number, int app_arguments = 0);
 
 // Values a function takes from the stack (ranges come as range operands, not values; an
-// aggregate's finishing operation takes its accumulator).
+// aggregate's finishing operation takes its accumulator; @APP's come with its operand).
 int StackArguments(int number);
 
 // --- @RAND --------------------------------------------------------------------------------
@@ -56,11 +65,6 @@ double DateTimeSerial(const pc::DosDateTime& t);
 
 // --- Aggregates ---------------------------------------------------------------------------
 
-enum class AggregateKind : uint8_t { kSum, kMax, kMin };
-
-// What one accumulation adds to.
-enum class Accumulate : uint8_t { kSum, kCount, kMax, kMin, kSquares };
-
 // The accumulator of an aggregate, kept for the value-stack level its start put there.
 struct Accumulator {
     bool open;  // the level holds an aggregate in progress
@@ -85,35 +89,7 @@ extern Aggregates g_aggregates;
 
 void ResetAggregates();
 
-// 454, 455, 456: pushes an empty accumulator.
-Flow StartAggregate(AggregateKind kind);
-// 467-471: the top value into the accumulator below it (the value is popped).
-Flow AccumulateValue(Accumulate what);
-// 462-466: every existing, non-blank cell of the current range operand.
-Flow AccumulateRange(Accumulate what);
-// 457-461: one cell (its 3-byte operand), as a range of one cell.
-Flow AccumulateCell(Accumulate what, const uint8_t* cell);
-
-// --- Handlers -----------------------------------------------------------------------------
-
-// Constants and tests (functions_basic.cpp).
-Flow FnNa();
-Flow FnErr();
-Flow FnPi();
-Flow FnTrue();
-Flow FnFalse();
-Flow FnRand();
-Flow FnNow();
-Flow FnIsNa();
-Flow FnIsErr();
-Flow FnIsNumber();
-Flow FnIsString();
-Flow FnIf();
-// Aggregates' finishing operations (functions_aggregate.cpp).
-Flow FnSum();
-Flow FnAvg();
-Flow FnCount();
-Flow FnMin();
-Flow FnMax();
+// The operations 454-471 are the handlers StartAggregate, AccumulateCell, AccumulateRange
+// and AccumulateValue (calc/handlers.h).
 
 }  // namespace calc

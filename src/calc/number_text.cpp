@@ -31,11 +31,17 @@ struct Scan {
 
 NumberValue Err() { return NumberValue{}; }
 
+NumberValue OutOfRange() {
+    NumberValue v;
+    v.out_of_range = true;
+    return v;
+}
+
 // A finished value in the smallest type: int16 when allowed, else int32 when whole and in
 // range, else double.
 NumberValue Typed(double value, bool int16_allowed, int16_t int16) {
     NumberValue v;
-    if (!std::isfinite(value)) return Err();
+    if (!std::isfinite(value)) return OutOfRange();
     if (int16_allowed) {
         v.type = ValueType::kInt16;
         v.int16 = int16;
@@ -178,7 +184,7 @@ NumberValue ReadBody(std::string_view body, const sheet::International& settings
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is not a number.
-        if (DecimalMagnitude(digits) > 0) return Err();
+        if (DecimalMagnitude(digits) > 0) return OutOfRange();
         value = 0;
     } else if (ec != std::errc() || end != digits.data() + digits.size()) {
         return Err();

@@ -9,7 +9,8 @@
 //   exponent := ("E" | "e" | "D" | "d") [sign] digit [digit [digit]]
 //   fraction := digits "/" digits                  a zero denominator is not a number
 //
-// Trailing blanks are ignored; an empty text is the integer 0. The type is a 16-bit
+// Trailing blanks are ignored; an empty text is the integer 0. A number too large for a
+// double (1e400) is not a number either, but says so (out_of_range). The type is a 16-bit
 // integer when every digit fitted the 16-bit accumulation (which takes another digit only
 // while it is below 3276, so 32759 is the largest) and there was no decimal point,
 // exponent or "%"; else a 32-bit integer when the value is whole and fits; else a double.
@@ -28,6 +29,7 @@ struct NumberValue {
     int16_t int16 = 0;
     int32_t int32 = 0;
     double real = 0;
+    bool out_of_range = false;  // kErr: written as a number, but too large for a double
 
     bool IsNumber() const { return type != sheet::ValueType::kErr; }
     // The value as a double, whatever its type (0 for ERR).

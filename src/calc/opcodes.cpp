@@ -5,19 +5,6 @@
 namespace calc {
 namespace {
 
-struct WordPair {
-    uint16_t word;
-    uint16_t number;
-};
-
-// The (executable word, operation number) pairs, sorted by word once built.
-struct OperationTable {
-    WordPair pairs[kOperationCount];
-    bool sorted = false;
-};
-
-OperationTable g_operation_table;
-
 constexpr auto Upper = core::AsciiUpper;
 
 }  // namespace
@@ -58,39 +45,9 @@ int FindFunction(std::string_view name) {
     return -1;
 }
 
-void BuildOperationTable() {
-    WordPair* p = g_operation_table.pairs;
-    for (int n = 0; n < kOperationCount; ++n) {
-        // Insertion sort: the pairs arrive in number order; equal words keep that order.
-        WordPair pair{kExecutableWord[n], static_cast<uint16_t>(n)};
-        int i = n;
-        while (i > 0 && p[i - 1].word > pair.word) {
-            p[i] = p[i - 1];
-            --i;
-        }
-        p[i] = pair;
-    }
-    g_operation_table.sorted = true;
-}
+namespace {
 
-int OperationOfWord(uint16_t word) {
-    if (word == 0) return -1;
-    if (!g_operation_table.sorted) BuildOperationTable();
-    int lo = 0;
-    int hi = kOperationCount - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const uint16_t w = g_operation_table.pairs[mid].word;
-        if (w == word) return g_operation_table.pairs[mid].number;
-        if (w < word)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return -1;
-}
-
-bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+bool Convert(std::span<uint8_t> code, CodeForm from, CodeForm to, bool stop_at_end) {
     size_t at = 0;
     while (at < code.size()) {
         if (code.size() - at < 2) return false;
@@ -102,9 +59,19 @@ bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
         const int size = OperandBytes(number, code.data() + at, static_cast<int>(code.size() - at));
         if (size < 0) return false;
         at += size;
-        if (number == Number(Op::kEnd) || number == Number(Op::kChainEnd)) break;
+        if (stop_at_end && (number == Number(Op::kEnd) || number == Number(Op::kChainEnd))) break;
     }
     return true;
+}
+
+}  // namespace
+
+bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+    return Convert(code, from, to, true);
+}
+
+bool ConvertWholeCode(std::span<uint8_t> code, CodeForm from, CodeForm to) {
+    return Convert(code, from, to, false);
 }
 
 }  // namespace calc

@@ -8,11 +8,20 @@
 //   +--------+------------------+--------+-----------+-- ... --+--------+
 //
 // Stored code (the application file, sheetbuild) holds operation numbers 0-511. Executable
-// code holds executable words instead: the index of the operation's handler in the
-// evaluator's handler table. Every operation that exists has its own index (1, 2, ... in
-// number order); every unused number has index 0, the handler that does nothing.
-// ExecutableWord turns a number into its word; OperationOfWord turns a word back through
-// the sorted table of (word, number) pairs that BuildOperationTable makes at start-up.
+// code holds executable words instead: an operation's place in the operation table plus 1,
+// which is also the index of its handler in the evaluator's handler table. Every unused
+// number has word 0, the handler that does nothing. ExecutableWord turns a number into its
+// word and OperationOfWord turns it back; both are constants worked out from the table.
+//
+// The operation table (kRows below) is the one place that describes an operation: one
+// row each, in number order, giving its name, its operand, the values it takes from the
+// value stack and leaves there, its flags (spills, always evaluated, arguments that must be
+// references, aggregate, database-relative, reversed operands, where it may stand), the
+// argument count of a function, the detail its shared handler reads, its handler, the
+// @function handler and the direct form of a cell operation. Everything else that knows an
+// operation -- the verifier's stack effects, the parser's function, aggregate and reference
+// argument rules, the recalculation scan, the loader's direct forms, the disassembler's
+// names, the evaluator's operand sizes and handler table -- is worked out from the rows.
 //
 // Operand layouts:
 //   cell       column - 1 (byte), row (word)
@@ -30,9 +39,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "calc/handlers.h"
 
 namespace calc {
 
@@ -355,321 +367,452 @@ enum class Operand : uint8_t {
     kStart,     // 5, plus 3 for a single-reference formula
 };
 
-struct OperationInfo {
-    const char* name;  // null: unused number
-    Operand operand;
-};
+// --- Flags ---------------------------------------------------------------------------------
 
-namespace detail {
+enum OperationFlag : uint16_t {
+    kAlways = 0x0001,                 // the result does not follow from cell values alone:
+                                      // the recalculation scan always evaluates it
+    kAggregate = 0x0002,              // @SUM and its kin: a start, one accumulation per
+                                      // argument, then the function (detail: Accumulate)
+    kUnreadCell = 0x0004,             // its cell operand is not read (the scan passes it)
+    kDbRelative = 0x0008,             // rows count from the database record being matched
+    kSpillBeforeOperation = 0x0020,   // the compiler spills after the arguments
+    kSpillBeforeArguments = 0x0040,   // ... before each argument
+    kReference0 = 0x0100,             // function argument 1 must be a reference
+    kReference1 = 0x0200,             // ... argument 2
+    kReference2 = 0x0400,             // ... argument 3
+    kDatabase = 0x0800,               // its references: the database input, the criteria
+    kReversed = 0x1000,               // the right operand was computed first
+    kChainOnly = 0x2000,              // formula starts, chain links and direct forms: the
+                                      // loader and the linker place them, never in a
+                                      // formula's stored code
+    kNotFormula = 0x4000,             // never in formula code (")", criteria code)
+};
+constexpr uint16_t kReferenceArguments = kReference0 | kReference1 | kReference2;
+
+// Function argument counts (0: written without parentheses).
+constexpr uint8_t kAnyArguments = 0xFE;  // @CHOOSE, the aggregates, @APP
+constexpr uint8_t kNotFunction = 0xFF;
+// Values taken that the operand gives: @APP's argument count (plus 1 for "@APP" itself).
+constexpr uint8_t kOperandArguments = 0xFE;
+
+// --- The operation table -------------------------------------------------------------------
 
 struct OperationRow {
-    uint16_t number;
-    const char* name;
+    Op op;
+    const char* name;     // 0-121: the operation name table; above: the disassembler's names
     Operand operand;
+    uint8_t takes;        // values taken from the value stack (kOperandArguments for @APP)
+    uint8_t leaves;       // values left there
+    uint8_t arguments;    // functions: the argument count; kNotFunction for the rest
+    uint16_t flags;       // OperationFlag
+    uint8_t detail;       // what a shared handler reads (calc/handlers.h)
+    Handler handler;
+    FunctionHandler function;  // @functions: the handler; null: not available yet
+    Op direct;            // cell operations: the form with a direct position; else itself
+
+    // The same row with its direct form.
+    constexpr OperationRow Linked(Op direct_form) const {
+        OperationRow r = *this;
+        r.direct = direct_form;
+        return r;
+    }
 };
 
-// The texts of 0-121 are the operation name table; 256-511 carry the disassembler's names.
-inline constexpr OperationRow kOperationRows[] = {
-    {0, "REAL#", Operand::kReal},             // double constant
-    {1, "CELL", Operand::kCell},              // cell value
-    {2, "RANGE", Operand::kRange},            // range operand
-    {3, "EOF", Operand::kPage},               // code page change
-    {4, ")", Operand::kNone},                 // parenthesis marker
-    {5, "INT", Operand::kInt},                // 16-bit constant
-    {6, "STR", Operand::kString},             // string constant
-    {7, "LONG", Operand::kLong},              // 32-bit constant
-    {8, "-", Operand::kNone},                 // unary minus
-    {9, "+", Operand::kNone},
-    {10, "-", Operand::kNone},
-    {11, "*", Operand::kNone},
-    {12, "/", Operand::kNone},
-    {13, "^", Operand::kNone},
-    {14, "=", Operand::kNone},
-    {15, "<>", Operand::kNone},
-    {16, "<=", Operand::kNone},
-    {17, ">=", Operand::kNone},
-    {18, "<", Operand::kNone},
-    {19, ">", Operand::kNone},
-    {20, "#AND#", Operand::kNone},
-    {21, "#OR#", Operand::kNone},
-    {22, "#NOT#", Operand::kNone},
-    {23, "+", Operand::kNone},                // unary plus
-    {24, "&", Operand::kNone},
-    {25, "", Operand::kUnused},               // 25-30 have empty texts
-    {26, "", Operand::kUnused},
-    {27, "", Operand::kUnused},
-    {28, "", Operand::kUnused},
-    {29, "", Operand::kUnused},
-    {30, "", Operand::kUnused},
-    {31, "@NA", Operand::kNone},
-    {32, "@ERR", Operand::kNone},
-    {33, "@ABS", Operand::kNone},
-    {34, "@INT", Operand::kNone},
-    {35, "@SQRT", Operand::kNone},
-    {36, "@LOG", Operand::kNone},
-    {37, "@LN", Operand::kNone},
-    {38, "@PI", Operand::kNone},
-    {39, "@SIN", Operand::kNone},
-    {40, "@COS", Operand::kNone},
-    {41, "@TAN", Operand::kNone},
-    {42, "@ATAN2", Operand::kNone},
-    {43, "@ATAN", Operand::kNone},
-    {44, "@ASIN", Operand::kNone},
-    {45, "@ACOS", Operand::kNone},
-    {46, "@EXP", Operand::kNone},
-    {47, "@MOD", Operand::kNone},
-    {48, "@CHOOSE", Operand::kChoose},
-    {49, "@ISNA", Operand::kNone},
-    {50, "@ISERR", Operand::kNone},
-    {51, "@FALSE", Operand::kNone},
-    {52, "@TRUE", Operand::kNone},
-    {53, "@RAND", Operand::kNone},
-    {54, "@DATE", Operand::kNone},
-    {55, "@NOW", Operand::kNone},
-    {56, "@PMT", Operand::kNone},
-    {57, "@PV", Operand::kNone},
-    {58, "@FV", Operand::kNone},
-    {59, "@IF", Operand::kNone},
-    {60, "@DAY", Operand::kNone},
-    {61, "@MONTH", Operand::kNone},
-    {62, "@YEAR", Operand::kNone},
-    {63, "@ROUND", Operand::kNone},
-    {64, "@TIME", Operand::kNone},
-    {65, "@HOUR", Operand::kNone},
-    {66, "@MINUTE", Operand::kNone},
-    {67, "@SECOND", Operand::kNone},
-    {68, "@ISNUMBER", Operand::kNone},
-    {69, "@ISSTRING", Operand::kNone},
-    {70, "@LENGTH", Operand::kNone},
-    {71, "@VALUE", Operand::kNone},
-    {72, "@STRING", Operand::kNone},
-    {73, "@MID", Operand::kNone},
-    {74, "@CHAR", Operand::kNone},
-    {75, "@CODE", Operand::kNone},
-    {76, "@FIND", Operand::kNone},
-    {77, "@DATEVALUE", Operand::kNone},
-    {78, "@TIMEVALUE", Operand::kNone},
-    {79, "@CELLPOINTER", Operand::kNone},
-    {80, "@SUM", Operand::kNone},
-    {81, "@AVG", Operand::kNone},
-    {82, "@COUNT", Operand::kNone},
-    {83, "@MIN", Operand::kNone},
-    {84, "@MAX", Operand::kNone},
-    {85, "@VLOOKUP", Operand::kNone},
-    {86, "@NPV", Operand::kNone},
-    {87, "@VAR", Operand::kNone},
-    {88, "@STD", Operand::kNone},
-    {89, "@IRR", Operand::kNone},
-    {90, "@HLOOKUP", Operand::kNone},
-    {91, "@DSUM", Operand::kNone},
-    {92, "@DAVG", Operand::kNone},
-    {93, "@DCOUNT", Operand::kNone},
-    {94, "@DMIN", Operand::kNone},
-    {95, "@DMAX", Operand::kNone},
-    {96, "@DVAR", Operand::kNone},
-    {97, "@DSTD", Operand::kNone},
-    {98, "@INDEX", Operand::kNone},
-    {99, "@COLS", Operand::kNone},
-    {100, "@ROWS", Operand::kNone},
-    {101, "@REPEAT", Operand::kNone},
-    {102, "@UPPER", Operand::kNone},
-    {103, "@LOWER", Operand::kNone},
-    {104, "@LEFT", Operand::kNone},
-    {105, "@RIGHT", Operand::kNone},
-    {106, "@REPLACE", Operand::kNone},
-    {107, "@PROPER", Operand::kNone},
-    {108, "@CELL", Operand::kNone},
-    {109, "@TRIM", Operand::kNone},
-    {110, "@CLEAN", Operand::kNone},
-    {111, "@S", Operand::kNone},
-    {112, "@N", Operand::kNone},
-    {113, "@EXACT", Operand::kNone},
-    {114, "@APP", Operand::kApp},
-    {115, "@@", Operand::kNone},
-    {116, "@RATE", Operand::kNone},
-    {117, "@TERM", Operand::kNone},
-    {118, "@CTERM", Operand::kNone},
-    {119, "@SLN", Operand::kNone},
-    {120, "@SYD", Operand::kNone},
-    {121, "@DDB", Operand::kNone},
+// The rows are built by small constructors; their names stay in this namespace.
+namespace table {
 
-    {256, "LCELL", Operand::kCell},           // cell as a logical value
-    {257, "FORMULA", Operand::kStart},        // formula start
-    {258, "FORMULA.INT", Operand::kStart},    // formula start, strict integers
-    {259, "CHAINEND", Operand::kNone},        // end of the recalculation chain
-    {260, "CELL.DB", Operand::kCell},         // database-relative cell
-    {261, "FORMULA.D", Operand::kStart},      // 257, own cell direct
-    {262, "FORMULA.INT.D", Operand::kStart},  // 258, own cell direct
-    {263, "CELL.D", Operand::kDirect},        // 1 direct
-    {264, "NCELL.D", Operand::kDirect},       // 265 direct
-    {265, "NCELL", Operand::kCell},           // cell as a number
-    {266, "RSUB", Operand::kNone},            // reversed "-"
-    {267, "LCELL.D", Operand::kDirect},       // 256 direct
-    {268, "RDIV", Operand::kNone},            // reversed "/"
-    {269, "RPOW", Operand::kNone},            // reversed "^"
-    {270, "ADD.REAL", Operand::kReal},        // "+" with a constant
-    {271, "ADD.LONG", Operand::kLong},
-    {272, "ADD.INT", Operand::kInt},
-    {273, "SUB.REAL", Operand::kReal},        // "-" with a constant
-    {274, "SUB.LONG", Operand::kLong},
-    {275, "SUB.INT", Operand::kInt},
-    {276, "MUL.REAL", Operand::kReal},        // "*" with a constant
-    {277, "MUL.LONG", Operand::kLong},
-    {278, "MUL.INT", Operand::kInt},
-    {279, "CAT.STR", Operand::kString},       // "&" with a string constant
-    {281, "AND.INT", Operand::kInt},          // "#AND#" with a constant
-    {282, "OR.INT", Operand::kInt},           // "#OR#" with a constant
-    {283, "NEG.CELL", Operand::kCell},        // operators with a cell operand
-    {284, "ADD.CELL", Operand::kCell},
-    {285, "SUB.CELL", Operand::kCell},
-    {286, "MUL.CELL", Operand::kCell},
-    {287, "DIV.CELL", Operand::kCell},
-    {288, "POW.CELL", Operand::kCell},
-    {289, "EQ.CELL", Operand::kCell},
-    {290, "NE.CELL", Operand::kCell},
-    {291, "LE.CELL", Operand::kCell},
-    {292, "GE.CELL", Operand::kCell},
-    {293, "LT.CELL", Operand::kCell},
-    {294, "GT.CELL", Operand::kCell},
-    {295, "AND.CELL", Operand::kCell},
-    {296, "OR.CELL", Operand::kCell},
-    {297, "NOT.CELL", Operand::kCell},
-    {298, "@ATAN2.R", Operand::kNone},        // operands exchanged
-    {299, "CAT.CELL", Operand::kCell},
-    {302, "BADREF", Operand::kCell},          // invalid reference: ERR
-    {303, "@MOD.R", Operand::kNone},          // operands exchanged
-    {304, "@@.RANGE", Operand::kNone},        // @@ result as the range operand
-    {305, "@@.DBINPUT", Operand::kNone},      // ... as the database input range
-    {306, "@@.CRITERIA", Operand::kNone},     // ... as the criteria range
-    {307, "RSUB.CELL", Operand::kCell},       // reversed operators with a cell operand
-    {308, "@@.APPRANGE", Operand::kNone},     // @@ result as a range value
-    {309, "RDIV.CELL", Operand::kCell},
-    {310, "RPOW.CELL", Operand::kCell},
-    {311, "RSUB.CELL.D", Operand::kDirect},
-    {313, "RDIV.CELL.D", Operand::kDirect},
-    {314, "RPOW.CELL.D", Operand::kDirect},
-    {315, "RSUB.INT", Operand::kInt},         // reversed operators with a constant
-    {317, "RDIV.INT", Operand::kInt},
-    {318, "RPOW.INT", Operand::kInt},
-    {319, "@ROUND.R", Operand::kNone},        // operands exchanged
-    {320, "RSUB.LONG", Operand::kLong},
-    {322, "RDIV.LONG", Operand::kLong},
-    {323, "RPOW.LONG", Operand::kLong},
-    {324, "RSUB.REAL", Operand::kReal},
-    {326, "RDIV.REAL", Operand::kReal},
-    {327, "RPOW.REAL", Operand::kReal},
-    {329, "DIV.REAL", Operand::kReal},        // operators with a constant
-    {330, "DIV.LONG", Operand::kLong},
-    {331, "DIV.INT", Operand::kInt},
-    {332, "POW.REAL", Operand::kReal},
-    {333, "POW.LONG", Operand::kLong},
-    {334, "POW.INT", Operand::kInt},
-    {335, "EQ.REAL", Operand::kReal},
-    {336, "EQ.LONG", Operand::kLong},
-    {337, "EQ.INT", Operand::kInt},
-    {338, "NE.REAL", Operand::kReal},
-    {339, "NE.LONG", Operand::kLong},
-    {340, "NE.INT", Operand::kInt},
-    {346, "LE.REAL", Operand::kReal},
-    {347, "LE.LONG", Operand::kLong},
-    {348, "LE.INT", Operand::kInt},
-    {349, "GE.REAL", Operand::kReal},
-    {350, "GE.LONG", Operand::kLong},
-    {351, "GE.INT", Operand::kInt},
-    {352, "LT.REAL", Operand::kReal},
-    {353, "LT.LONG", Operand::kLong},
-    {354, "LT.INT", Operand::kInt},
-    {365, "GT.REAL", Operand::kReal},
-    {366, "GT.LONG", Operand::kLong},
-    {367, "GT.INT", Operand::kInt},
-    {429, "RSUB.CELL.DB", Operand::kCell},    // reversed operators, database-relative cell
-    {431, "RDIV.CELL.DB", Operand::kCell},
-    {432, "RPOW.CELL.DB", Operand::kCell},
-    {433, "NEG.CELL.DB", Operand::kCell},     // operators, database-relative cell
-    {434, "ADD.CELL.DB", Operand::kCell},
-    {435, "SUB.CELL.DB", Operand::kCell},
-    {436, "MUL.CELL.DB", Operand::kCell},
-    {437, "DIV.CELL.DB", Operand::kCell},
-    {438, "POW.CELL.DB", Operand::kCell},
-    {439, "EQ.CELL.DB", Operand::kCell},
-    {440, "NE.CELL.DB", Operand::kCell},
-    {441, "LE.CELL.DB", Operand::kCell},
-    {442, "GE.CELL.DB", Operand::kCell},
-    {443, "LT.CELL.DB", Operand::kCell},
-    {444, "GT.CELL.DB", Operand::kCell},
-    {445, "AND.CELL.DB", Operand::kCell},
-    {446, "OR.CELL.DB", Operand::kCell},
-    {447, "NOT.CELL.DB", Operand::kCell},
-    {448, "APPRANGE", Operand::kRange},       // range value for an application function
-    {449, "CAT.CELL.DB", Operand::kCell},
-    {450, "DBINPUT", Operand::kRange},        // database input range
-    {451, "CRITERIA", Operand::kRange},       // criteria range
-    {452, "JUMP", Operand::kJump},            // forward
-    {453, "JUMPBACK", Operand::kJump},        // backward
-    {454, "SUMSTART", Operand::kNone},        // aggregate: sum, count, squares
-    {455, "MAXSTART", Operand::kNone},        // aggregate: maximum
-    {456, "MINSTART", Operand::kNone},        // aggregate: minimum
-    {457, "SUMCELL", Operand::kCell},         // accumulate a cell
-    {458, "COUNTCELL", Operand::kCell},
-    {459, "MAXCELL", Operand::kCell},
-    {460, "MINCELL", Operand::kCell},
-    {461, "VARCELL", Operand::kCell},
-    {462, "SUMRANGE", Operand::kNone},        // accumulate the range operand
-    {463, "COUNTRANGE", Operand::kNone},
-    {464, "MAXRANGE", Operand::kNone},
-    {465, "MINRANGE", Operand::kNone},
-    {466, "VARRANGE", Operand::kNone},
-    {467, "SUMVALUE", Operand::kNone},        // accumulate the top value
-    {468, "COUNTVALUE", Operand::kNone},
-    {469, "MAXVALUE", Operand::kNone},
-    {470, "MINVALUE", Operand::kNone},
-    {471, "VARVALUE", Operand::kNone},
-    {472, "IFJUMP", Operand::kJump},          // conditional jump of @IF
-    {473, "ANDTHEN", Operand::kJump},         // criteria
-    {474, "ORELSE", Operand::kJump},
-    {475, "CONDITION", Operand::kNone},
-    {476, "TEXTMATCH", Operand::kNone},
-    {477, "RANGE.DB", Operand::kRange},       // database-relative ranges
-    {478, "DBINPUT.DB", Operand::kRange},
-    {479, "CRITERIA.DB", Operand::kRange},
-    {487, "NEG.CELL.D", Operand::kDirect},    // operators with a direct cell
-    {488, "ADD.CELL.D", Operand::kDirect},
-    {489, "SUB.CELL.D", Operand::kDirect},
-    {490, "MUL.CELL.D", Operand::kDirect},
-    {491, "DIV.CELL.D", Operand::kDirect},
-    {492, "POW.CELL.D", Operand::kDirect},
-    {493, "EQ.CELL.D", Operand::kDirect},
-    {494, "NE.CELL.D", Operand::kDirect},
-    {495, "LE.CELL.D", Operand::kDirect},
-    {496, "GE.CELL.D", Operand::kDirect},
-    {497, "LT.CELL.D", Operand::kDirect},
-    {498, "GT.CELL.D", Operand::kDirect},
-    {499, "AND.CELL.D", Operand::kDirect},
-    {500, "OR.CELL.D", Operand::kDirect},
-    {501, "NOT.CELL.D", Operand::kDirect},
-    {503, "CAT.CELL.D", Operand::kDirect},
-    {504, "NORMALIZE", Operand::kNone},       // trim, capitals
-    {505, "STORE", Operand::kCell},           // store the top value into a cell
-    {506, "SPILL", Operand::kNone},
-    {507, "TOLOGICAL", Operand::kNone},
-    {508, "END", Operand::kNone},
-    {509, "TOLONG", Operand::kNone},
-    {510, "TOREAL", Operand::kNone},
-    {511, "TOINT", Operand::kNone},
+template <typename E>
+constexpr uint8_t D(E e) { return static_cast<uint8_t>(e); }
+
+constexpr OperationRow Row(Op op, const char* name, Operand operand, int takes, int leaves,
+                           Handler handler, uint16_t flags = 0, uint8_t detail = 0) {
+    return {op,     name,    operand, static_cast<uint8_t>(takes), static_cast<uint8_t>(leaves),
+            kNotFunction, flags, detail, handler, nullptr, op};
+}
+
+// An operator with an extra operand (a cell, a direct position, a constant) or with its
+// operands exchanged: it leaves one value, and `plain` says which operator it runs.
+constexpr OperationRow Form(Op op, const char* name, Operand operand, int takes, Handler handler,
+                            Op plain, uint16_t flags = 0) {
+    return Row(op, name, operand, takes, 1, handler, flags, D(plain));
+}
+
+// An @function: it takes its arguments less the references (those arrive as range
+// operands) and leaves one value.
+constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandler function = nullptr,
+                          uint16_t flags = 0) {
+    const int takes = arguments - std::popcount(static_cast<unsigned>(flags & kReferenceArguments));
+    OperationRow r = Row(op, name, Operand::kNone, takes, 1, exec::Function, flags);
+    r.arguments = static_cast<uint8_t>(arguments);
+    r.function = function;
+    return r;
+}
+
+// An aggregate: any number of arguments, each accumulated as `what`; the function takes the
+// accumulator.
+constexpr OperationRow Aggregate(Op op, const char* name, Accumulate what,
+                                 FunctionHandler function = nullptr) {
+    OperationRow r = Row(op, name, Operand::kNone, 1, 1, exec::Function, kAggregate, D(what));
+    r.arguments = kAnyArguments;
+    r.function = function;
+    return r;
+}
+
+constexpr OperationRow WithArguments(OperationRow r, uint8_t arguments) {
+    r.arguments = arguments;
+    return r;
+}
+
+using namespace exec;
+using O = Op;
+using K = Operand;
+using R = ReadForm;
+using G = RangeRegister;
+using A = Accumulate;
+using C = Conversion;
+
+// Columns: operation, name, operand, values taken, values left, handler, flags, detail.
+inline constexpr OperationRow kRows[] = {
+    // Source-level operations.
+    Row(O::kReal, "REAL#", K::kReal, 0, 1, PushReal),                           // double constant
+    Row(O::kCell, "CELL", K::kCell, 0, 1, ReadCell, 0, D(R::kValue)).Linked(O::kCellDirect),
+    Row(O::kRange, "RANGE", K::kRange, 0, 0, SetRange, 0, D(G::kRange)),        // range operand
+    Row(O::kEof, "EOF", K::kPage, 0, 0, NextPage, kChainOnly),                  // page change
+    Row(O::kParen, ")", K::kNone, 0, 0, Nothing, kNotFormula),                  // parser's marker
+    Row(O::kInt, "INT", K::kInt, 0, 1, PushInt),                                // 16-bit constant
+    Row(O::kStr, "STR", K::kString, 0, 1, PushString),                          // string constant
+    Row(O::kLong, "LONG", K::kLong, 0, 1, PushLong),                            // 32-bit constant
+    Row(O::kNeg, "-", K::kNone, 1, 1, Operator, 0, D(O::kNeg)),                 // unary minus
+    Row(O::kAdd, "+", K::kNone, 2, 1, Add),                                     // the hot three
+    Row(O::kSub, "-", K::kNone, 2, 1, Subtract),                                // have handlers
+    Row(O::kMul, "*", K::kNone, 2, 1, Multiply),                                // of their own
+    Row(O::kDiv, "/", K::kNone, 2, 1, Operator, 0, D(O::kDiv)),
+    Row(O::kPow, "^", K::kNone, 2, 1, Operator, kSpillBeforeOperation, D(O::kPow)),
+    Row(O::kEq, "=", K::kNone, 2, 1, Operator, 0, D(O::kEq)),
+    Row(O::kNe, "<>", K::kNone, 2, 1, Operator, 0, D(O::kNe)),
+    Row(O::kLe, "<=", K::kNone, 2, 1, Operator, 0, D(O::kLe)),
+    Row(O::kGe, ">=", K::kNone, 2, 1, Operator, 0, D(O::kGe)),
+    Row(O::kLt, "<", K::kNone, 2, 1, Operator, 0, D(O::kLt)),
+    Row(O::kGt, ">", K::kNone, 2, 1, Operator, 0, D(O::kGt)),
+    Row(O::kAnd, "#AND#", K::kNone, 2, 1, Operator, 0, D(O::kAnd)),
+    Row(O::kOr, "#OR#", K::kNone, 2, 1, Operator, 0, D(O::kOr)),
+    Row(O::kNot, "#NOT#", K::kNone, 1, 1, Operator, 0, D(O::kNot)),
+    Row(O::kPlus, "+", K::kNone, 1, 1, Nothing),                                // unary plus
+    Row(O::kConcat, "&", K::kNone, 2, 1, Operator, 0, D(O::kConcat)),
+    // 25-30 have empty names and no operation.
+
+    // @functions: operation, name, arguments (0: no parentheses), handler, flags.
+    Fn(O::kFnNa, "@NA", 0, FnNa),
+    Fn(O::kFnErr, "@ERR", 0, FnErr),
+    Fn(O::kFnAbs, "@ABS", 1),
+    Fn(O::kFnInt, "@INT", 1),
+    Fn(O::kFnSqrt, "@SQRT", 1),
+    Fn(O::kFnLog, "@LOG", 1),
+    Fn(O::kFnLn, "@LN", 1),
+    Fn(O::kFnPi, "@PI", 0, FnPi),
+    Fn(O::kFnSin, "@SIN", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnCos, "@COS", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnTan, "@TAN", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnAtan2, "@ATAN2", 2),
+    Fn(O::kFnAtan, "@ATAN", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnAsin, "@ASIN", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnAcos, "@ACOS", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnExp, "@EXP", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnMod, "@MOD", 2),
+    // The index; an alternative follows (its operand says where each begins).
+    WithArguments(Row(O::kFnChoose, "@CHOOSE", K::kChoose, 1, 0, Choose), kAnyArguments),
+    Fn(O::kFnIsNa, "@ISNA", 1, FnIsNa, kSpillBeforeOperation),
+    Fn(O::kFnIsErr, "@ISERR", 1, FnIsErr, kSpillBeforeOperation),
+    Fn(O::kFnFalse, "@FALSE", 0, FnFalse),
+    Fn(O::kFnTrue, "@TRUE", 0, FnTrue),
+    Fn(O::kFnRand, "@RAND", 0, FnRand, kAlways),
+    Fn(O::kFnDate, "@DATE", 3),
+    Fn(O::kFnNow, "@NOW", 0, FnNow, kAlways),
+    Fn(O::kFnPmt, "@PMT", 3),
+    Fn(O::kFnPv, "@PV", 3),
+    Fn(O::kFnFv, "@FV", 3),
+    Fn(O::kFnIf, "@IF", 3, FnIf, kSpillBeforeArguments),  // compiled as jumps
+    Fn(O::kFnDay, "@DAY", 1),
+    Fn(O::kFnMonth, "@MONTH", 1),
+    Fn(O::kFnYear, "@YEAR", 1),
+    Fn(O::kFnRound, "@ROUND", 2),
+    Fn(O::kFnTime, "@TIME", 3),
+    Fn(O::kFnHour, "@HOUR", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnMinute, "@MINUTE", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnSecond, "@SECOND", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnIsNumber, "@ISNUMBER", 1, FnIsNumber, kSpillBeforeOperation),
+    Fn(O::kFnIsString, "@ISSTRING", 1, FnIsString, kSpillBeforeOperation),
+    Fn(O::kFnLength, "@LENGTH", 1),
+    Fn(O::kFnValue, "@VALUE", 1, nullptr, kAlways),
+    Fn(O::kFnString, "@STRING", 2, nullptr, kAlways),
+    Fn(O::kFnMid, "@MID", 3),
+    Fn(O::kFnChar, "@CHAR", 1),
+    Fn(O::kFnCode, "@CODE", 1),
+    Fn(O::kFnFind, "@FIND", 3),
+    Fn(O::kFnDateValue, "@DATEVALUE", 1, nullptr, kAlways),
+    Fn(O::kFnTimeValue, "@TIMEVALUE", 1, nullptr, kAlways),
+    Fn(O::kFnCellPointer, "@CELLPOINTER", 1, nullptr, kAlways),
+    Aggregate(O::kFnSum, "@SUM", A::kSum, FnSum),
+    Aggregate(O::kFnAvg, "@AVG", A::kSum, FnAvg),
+    Aggregate(O::kFnCount, "@COUNT", A::kCount, FnCount),
+    Aggregate(O::kFnMin, "@MIN", A::kMin, FnMin),
+    Aggregate(O::kFnMax, "@MAX", A::kMax, FnMax),
+    Fn(O::kFnVlookup, "@VLOOKUP", 3, nullptr, kReference1),  // code: x, offset, range
+    Fn(O::kFnNpv, "@NPV", 2, nullptr, kReference1),          // rate, range
+    Aggregate(O::kFnVar, "@VAR", A::kSquares),
+    Aggregate(O::kFnStd, "@STD", A::kSquares),
+    Fn(O::kFnIrr, "@IRR", 2, nullptr, kReference1),          // guess, range
+    Fn(O::kFnHlookup, "@HLOOKUP", 3, nullptr, kReference1),
+    Fn(O::kFnDsum, "@DSUM", 3, nullptr, kReference0 | kReference2 | kDatabase),  // field,
+    Fn(O::kFnDavg, "@DAVG", 3, nullptr, kReference0 | kReference2 | kDatabase),  // input,
+    Fn(O::kFnDcount, "@DCOUNT", 3, nullptr, kReference0 | kReference2 | kDatabase),  // criteria
+    Fn(O::kFnDmin, "@DMIN", 3, nullptr, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDmax, "@DMAX", 3, nullptr, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDvar, "@DVAR", 3, nullptr, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDstd, "@DSTD", 3, nullptr, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnIndex, "@INDEX", 3, nullptr, kReference0),      // column, row, range
+    Fn(O::kFnCols, "@COLS", 1, nullptr, kReference0),
+    Fn(O::kFnRows, "@ROWS", 1, nullptr, kReference0),
+    Fn(O::kFnRepeat, "@REPEAT", 2),
+    Fn(O::kFnUpper, "@UPPER", 1),
+    Fn(O::kFnLower, "@LOWER", 1),
+    Fn(O::kFnLeft, "@LEFT", 2),
+    Fn(O::kFnRight, "@RIGHT", 2),
+    Fn(O::kFnReplace, "@REPLACE", 4),
+    Fn(O::kFnProper, "@PROPER", 1),
+    Fn(O::kFnCellInfo, "@CELL", 2, nullptr, kReference1 | kAlways),  // attribute, reference
+    Fn(O::kFnTrim, "@TRIM", 1),
+    Fn(O::kFnClean, "@CLEAN", 1),
+    Fn(O::kFnS, "@S", 1, nullptr, kReference0),
+    Fn(O::kFnN, "@N", 1, nullptr, kReference0),
+    Fn(O::kFnExact, "@EXACT", 2),
+    // The values its operand counts; an application function's result.
+    WithArguments(Row(O::kFnApp, "@APP", K::kApp, kOperandArguments, 1, App, kAlways),
+                  kAnyArguments),
+    Fn(O::kFnAt, "@@", 1),
+    Fn(O::kFnRate, "@RATE", 3),
+    Fn(O::kFnTerm, "@TERM", 3),
+    Fn(O::kFnCterm, "@CTERM", 3),
+    Fn(O::kFnSln, "@SLN", 3),
+    Fn(O::kFnSyd, "@SYD", 4),
+    Fn(O::kFnDdb, "@DDB", 4),
+
+    // Internal operations.
+    Row(O::kLogicalCell, "LCELL", K::kCell, 0, 1, ReadCell, 0, D(R::kLogical))
+        .Linked(O::kLogicalCellDirect),
+    Row(O::kFormula, "FORMULA", K::kStart, 0, 0, FormulaStart, kChainOnly)
+        .Linked(O::kFormulaDirect),
+    Row(O::kFormulaInteger, "FORMULA.INT", K::kStart, 0, 0, FormulaStart, kChainOnly, kStartStrict)
+        .Linked(O::kFormulaIntegerDirect),
+    Row(O::kChainEnd, "CHAINEND", K::kNone, 0, 0, ChainEnd, kChainOnly),
+    Row(O::kDbCell, "CELL.DB", K::kCell, 0, 1, ReadDbCell, kDbRelative),
+    Row(O::kFormulaDirect, "FORMULA.D", K::kStart, 0, 0, FormulaStart, kChainOnly, kStartOwnDirect),
+    Row(O::kFormulaIntegerDirect, "FORMULA.INT.D", K::kStart, 0, 0, FormulaStart, kChainOnly,
+        kStartStrict | kStartOwnDirect),
+    Row(O::kCellDirect, "CELL.D", K::kDirect, 0, 1, ReadDirect, kChainOnly, D(R::kValue)),
+    Row(O::kNumberCellDirect, "NCELL.D", K::kDirect, 0, 1, ReadDirect, kChainOnly, D(R::kNumber)),
+    Row(O::kNumberCell, "NCELL", K::kCell, 0, 1, ReadCell, 0, D(R::kNumber))
+        .Linked(O::kNumberCellDirect),
+    Form(O::kRevSub, "RSUB", K::kNone, 2, Operator, O::kSub, kReversed),
+    Row(O::kLogicalCellDirect, "LCELL.D", K::kDirect, 0, 1, ReadDirect, kChainOnly, D(R::kLogical)),
+    Form(O::kRevDiv, "RDIV", K::kNone, 2, Operator, O::kDiv, kReversed),
+    Form(O::kRevPow, "RPOW", K::kNone, 2, Operator, O::kPow, kReversed),
+    // Operators with a constant right operand.
+    Form(O::kAddReal, "ADD.REAL", K::kReal, 1, WithConstant, O::kAdd),
+    Form(O::kAddLong, "ADD.LONG", K::kLong, 1, WithConstant, O::kAdd),
+    Form(O::kAddInt, "ADD.INT", K::kInt, 1, WithConstant, O::kAdd),
+    Form(O::kSubReal, "SUB.REAL", K::kReal, 1, WithConstant, O::kSub),
+    Form(O::kSubLong, "SUB.LONG", K::kLong, 1, WithConstant, O::kSub),
+    Form(O::kSubInt, "SUB.INT", K::kInt, 1, WithConstant, O::kSub),
+    Form(O::kMulReal, "MUL.REAL", K::kReal, 1, WithConstant, O::kMul),
+    Form(O::kMulLong, "MUL.LONG", K::kLong, 1, WithConstant, O::kMul),
+    Form(O::kMulInt, "MUL.INT", K::kInt, 1, WithConstant, O::kMul),
+    Form(O::kConcatStr, "CAT.STR", K::kString, 1, WithConstant, O::kConcat),
+    Form(O::kAndInt, "AND.INT", K::kInt, 1, WithConstant, O::kAnd),
+    Form(O::kOrInt, "OR.INT", K::kInt, 1, WithConstant, O::kOr),
+    // Operators with a cell operand; their direct forms are 204 higher.
+    Form(O::kNegCell, "NEG.CELL", K::kCell, 0, WithCell, O::kNeg).Linked(O::kNegCellDirect),
+    Form(O::kAddCell, "ADD.CELL", K::kCell, 1, WithCell, O::kAdd).Linked(O::kAddCellDirect),
+    Form(O::kSubCell, "SUB.CELL", K::kCell, 1, WithCell, O::kSub).Linked(O::kSubCellDirect),
+    Form(O::kMulCell, "MUL.CELL", K::kCell, 1, WithCell, O::kMul).Linked(O::kMulCellDirect),
+    Form(O::kDivCell, "DIV.CELL", K::kCell, 1, WithCell, O::kDiv).Linked(O::kDivCellDirect),
+    Form(O::kPowCell, "POW.CELL", K::kCell, 1, WithCell, O::kPow).Linked(O::kPowCellDirect),
+    Form(O::kEqCell, "EQ.CELL", K::kCell, 1, WithCell, O::kEq).Linked(O::kEqCellDirect),
+    Form(O::kNeCell, "NE.CELL", K::kCell, 1, WithCell, O::kNe).Linked(O::kNeCellDirect),
+    Form(O::kLeCell, "LE.CELL", K::kCell, 1, WithCell, O::kLe).Linked(O::kLeCellDirect),
+    Form(O::kGeCell, "GE.CELL", K::kCell, 1, WithCell, O::kGe).Linked(O::kGeCellDirect),
+    Form(O::kLtCell, "LT.CELL", K::kCell, 1, WithCell, O::kLt).Linked(O::kLtCellDirect),
+    Form(O::kGtCell, "GT.CELL", K::kCell, 1, WithCell, O::kGt).Linked(O::kGtCellDirect),
+    Form(O::kAndCell, "AND.CELL", K::kCell, 1, WithCell, O::kAnd).Linked(O::kAndCellDirect),
+    Form(O::kOrCell, "OR.CELL", K::kCell, 1, WithCell, O::kOr).Linked(O::kOrCellDirect),
+    Form(O::kNotCell, "NOT.CELL", K::kCell, 0, WithCell, O::kNot).Linked(O::kNotCellDirect),
+    Form(O::kRevAtan2, "@ATAN2.R", K::kNone, 2, Exchanged, O::kFnAtan2),  // arguments exchanged
+    Form(O::kConcatCell, "CAT.CELL", K::kCell, 1, WithCell, O::kConcat).Linked(O::kConcatCellDirect),
+    Row(O::kBadRef, "BADREF", K::kCell, 0, 1, BadReference, kUnreadCell),  // points nowhere: ERR
+    Form(O::kRevMod, "@MOD.R", K::kNone, 2, Exchanged, O::kFnMod),
+    // @@'s text as the range operand, the database input or the criteria range.
+    Row(O::kAtRange, "@@.RANGE", K::kNone, 1, 0, RangeOfText, 0, D(G::kRange)),
+    Row(O::kAtDbInput, "@@.DBINPUT", K::kNone, 1, 0, RangeOfText, 0, D(G::kDbInput)),
+    Row(O::kAtCriteria, "@@.CRITERIA", K::kNone, 1, 0, RangeOfText, 0, D(G::kCriteria)),
+    Form(O::kRevSubCell, "RSUB.CELL", K::kCell, 1, WithCell, O::kSub, kReversed)
+        .Linked(O::kRevSubCellDirect),
+    Row(O::kAtAppRange, "@@.APPRANGE", K::kNone, 1, 1, RangeValueOfText),  // as a range value
+    Form(O::kRevDivCell, "RDIV.CELL", K::kCell, 1, WithCell, O::kDiv, kReversed)
+        .Linked(O::kRevDivCellDirect),
+    Form(O::kRevPowCell, "RPOW.CELL", K::kCell, 1, WithCell, O::kPow, kReversed)
+        .Linked(O::kRevPowCellDirect),
+    Form(O::kRevSubCellDirect, "RSUB.CELL.D", K::kDirect, 1, WithDirect, O::kSub,
+         kReversed | kChainOnly),
+    Form(O::kRevDivCellDirect, "RDIV.CELL.D", K::kDirect, 1, WithDirect, O::kDiv,
+         kReversed | kChainOnly),
+    Form(O::kRevPowCellDirect, "RPOW.CELL.D", K::kDirect, 1, WithDirect, O::kPow,
+         kReversed | kChainOnly),
+    // Reversed operators with a constant left operand.
+    Form(O::kRevSubInt, "RSUB.INT", K::kInt, 1, WithConstant, O::kSub, kReversed),
+    Form(O::kRevDivInt, "RDIV.INT", K::kInt, 1, WithConstant, O::kDiv, kReversed),
+    Form(O::kRevPowInt, "RPOW.INT", K::kInt, 1, WithConstant, O::kPow, kReversed),
+    Form(O::kRevRound, "@ROUND.R", K::kNone, 2, Exchanged, O::kFnRound),
+    Form(O::kRevSubLong, "RSUB.LONG", K::kLong, 1, WithConstant, O::kSub, kReversed),
+    Form(O::kRevDivLong, "RDIV.LONG", K::kLong, 1, WithConstant, O::kDiv, kReversed),
+    Form(O::kRevPowLong, "RPOW.LONG", K::kLong, 1, WithConstant, O::kPow, kReversed),
+    Form(O::kRevSubReal, "RSUB.REAL", K::kReal, 1, WithConstant, O::kSub, kReversed),
+    Form(O::kRevDivReal, "RDIV.REAL", K::kReal, 1, WithConstant, O::kDiv, kReversed),
+    Form(O::kRevPowReal, "RPOW.REAL", K::kReal, 1, WithConstant, O::kPow, kReversed),
+    // Operators with a constant right operand.
+    Form(O::kDivReal, "DIV.REAL", K::kReal, 1, WithConstant, O::kDiv),
+    Form(O::kDivLong, "DIV.LONG", K::kLong, 1, WithConstant, O::kDiv),
+    Form(O::kDivInt, "DIV.INT", K::kInt, 1, WithConstant, O::kDiv),
+    Form(O::kPowReal, "POW.REAL", K::kReal, 1, WithConstant, O::kPow),
+    Form(O::kPowLong, "POW.LONG", K::kLong, 1, WithConstant, O::kPow),
+    Form(O::kPowInt, "POW.INT", K::kInt, 1, WithConstant, O::kPow),
+    Form(O::kEqReal, "EQ.REAL", K::kReal, 1, WithConstant, O::kEq),
+    Form(O::kEqLong, "EQ.LONG", K::kLong, 1, WithConstant, O::kEq),
+    Form(O::kEqInt, "EQ.INT", K::kInt, 1, WithConstant, O::kEq),
+    Form(O::kNeReal, "NE.REAL", K::kReal, 1, WithConstant, O::kNe),
+    Form(O::kNeLong, "NE.LONG", K::kLong, 1, WithConstant, O::kNe),
+    Form(O::kNeInt, "NE.INT", K::kInt, 1, WithConstant, O::kNe),
+    Form(O::kLeReal, "LE.REAL", K::kReal, 1, WithConstant, O::kLe),
+    Form(O::kLeLong, "LE.LONG", K::kLong, 1, WithConstant, O::kLe),
+    Form(O::kLeInt, "LE.INT", K::kInt, 1, WithConstant, O::kLe),
+    Form(O::kGeReal, "GE.REAL", K::kReal, 1, WithConstant, O::kGe),
+    Form(O::kGeLong, "GE.LONG", K::kLong, 1, WithConstant, O::kGe),
+    Form(O::kGeInt, "GE.INT", K::kInt, 1, WithConstant, O::kGe),
+    Form(O::kLtReal, "LT.REAL", K::kReal, 1, WithConstant, O::kLt),
+    Form(O::kLtLong, "LT.LONG", K::kLong, 1, WithConstant, O::kLt),
+    Form(O::kLtInt, "LT.INT", K::kInt, 1, WithConstant, O::kLt),
+    Form(O::kGtReal, "GT.REAL", K::kReal, 1, WithConstant, O::kGt),
+    Form(O::kGtLong, "GT.LONG", K::kLong, 1, WithConstant, O::kGt),
+    Form(O::kGtInt, "GT.INT", K::kInt, 1, WithConstant, O::kGt),
+    // Operators with a database-relative cell operand.
+    Form(O::kRevSubDbCell, "RSUB.CELL.DB", K::kCell, 1, WithDbCell, O::kSub, kReversed | kDbRelative),
+    Form(O::kRevDivDbCell, "RDIV.CELL.DB", K::kCell, 1, WithDbCell, O::kDiv, kReversed | kDbRelative),
+    Form(O::kRevPowDbCell, "RPOW.CELL.DB", K::kCell, 1, WithDbCell, O::kPow, kReversed | kDbRelative),
+    Form(O::kNegDbCell, "NEG.CELL.DB", K::kCell, 0, WithDbCell, O::kNeg, kDbRelative),
+    Form(O::kAddDbCell, "ADD.CELL.DB", K::kCell, 1, WithDbCell, O::kAdd, kDbRelative),
+    Form(O::kSubDbCell, "SUB.CELL.DB", K::kCell, 1, WithDbCell, O::kSub, kDbRelative),
+    Form(O::kMulDbCell, "MUL.CELL.DB", K::kCell, 1, WithDbCell, O::kMul, kDbRelative),
+    Form(O::kDivDbCell, "DIV.CELL.DB", K::kCell, 1, WithDbCell, O::kDiv, kDbRelative),
+    Form(O::kPowDbCell, "POW.CELL.DB", K::kCell, 1, WithDbCell, O::kPow, kDbRelative),
+    Form(O::kEqDbCell, "EQ.CELL.DB", K::kCell, 1, WithDbCell, O::kEq, kDbRelative),
+    Form(O::kNeDbCell, "NE.CELL.DB", K::kCell, 1, WithDbCell, O::kNe, kDbRelative),
+    Form(O::kLeDbCell, "LE.CELL.DB", K::kCell, 1, WithDbCell, O::kLe, kDbRelative),
+    Form(O::kGeDbCell, "GE.CELL.DB", K::kCell, 1, WithDbCell, O::kGe, kDbRelative),
+    Form(O::kLtDbCell, "LT.CELL.DB", K::kCell, 1, WithDbCell, O::kLt, kDbRelative),
+    Form(O::kGtDbCell, "GT.CELL.DB", K::kCell, 1, WithDbCell, O::kGt, kDbRelative),
+    Form(O::kAndDbCell, "AND.CELL.DB", K::kCell, 1, WithDbCell, O::kAnd, kDbRelative),
+    Form(O::kOrDbCell, "OR.CELL.DB", K::kCell, 1, WithDbCell, O::kOr, kDbRelative),
+    Form(O::kNotDbCell, "NOT.CELL.DB", K::kCell, 0, WithDbCell, O::kNot, kDbRelative),
+    Row(O::kAppRange, "APPRANGE", K::kRange, 0, 1, PushRangeValue),  // for an application function
+    Form(O::kConcatDbCell, "CAT.CELL.DB", K::kCell, 1, WithDbCell, O::kConcat, kDbRelative),
+    Row(O::kDbInput, "DBINPUT", K::kRange, 0, 0, SetRange, 0, D(G::kDbInput)),
+    Row(O::kCriteria, "CRITERIA", K::kRange, 0, 0, SetRange, 0, D(G::kCriteria)),
+    Row(O::kJump, "JUMP", K::kJump, 0, 0, Jump),                               // forward
+    Row(O::kJumpBack, "JUMPBACK", K::kJump, 0, 0, JumpBack),                   // backward
+    // Aggregates: the start pushes the accumulator; each argument is added to it.
+    Row(O::kSumStart, "SUMSTART", K::kNone, 0, 1, StartAggregate, 0, D(AggregateKind::kSum)),
+    Row(O::kMaxStart, "MAXSTART", K::kNone, 0, 1, StartAggregate, 0, D(AggregateKind::kMax)),
+    Row(O::kMinStart, "MINSTART", K::kNone, 0, 1, StartAggregate, 0, D(AggregateKind::kMin)),
+    Row(O::kSumCell, "SUMCELL", K::kCell, 1, 1, AccumulateCell, 0, D(A::kSum)),
+    Row(O::kCountCell, "COUNTCELL", K::kCell, 1, 1, AccumulateCell, 0, D(A::kCount)),
+    Row(O::kMaxCell, "MAXCELL", K::kCell, 1, 1, AccumulateCell, 0, D(A::kMax)),
+    Row(O::kMinCell, "MINCELL", K::kCell, 1, 1, AccumulateCell, 0, D(A::kMin)),
+    Row(O::kVarCell, "VARCELL", K::kCell, 1, 1, AccumulateCell, 0, D(A::kSquares)),
+    Row(O::kSumRange, "SUMRANGE", K::kNone, 1, 1, AccumulateRange, 0, D(A::kSum)),
+    Row(O::kCountRange, "COUNTRANGE", K::kNone, 1, 1, AccumulateRange, 0, D(A::kCount)),
+    Row(O::kMaxRange, "MAXRANGE", K::kNone, 1, 1, AccumulateRange, 0, D(A::kMax)),
+    Row(O::kMinRange, "MINRANGE", K::kNone, 1, 1, AccumulateRange, 0, D(A::kMin)),
+    Row(O::kVarRange, "VARRANGE", K::kNone, 1, 1, AccumulateRange, 0, D(A::kSquares)),
+    Row(O::kSumValue, "SUMVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kSum)),
+    Row(O::kCountValue, "COUNTVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kCount)),
+    Row(O::kMaxValue, "MAXVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kMax)),
+    Row(O::kMinValue, "MINVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kMin)),
+    Row(O::kVarValue, "VARVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kSquares)),
+    Row(O::kJumpIfFalse, "IFJUMP", K::kJump, 1, 0, JumpIfFalse),               // @IF's condition
+    // Criteria code: the database functions compile it when they run; it is never stored.
+    Row(O::kAndThen, "ANDTHEN", K::kJump, 0, 1, NotAvailable, kNotFormula),
+    Row(O::kOrElse, "ORELSE", K::kJump, 0, 1, NotAvailable, kNotFormula),
+    Row(O::kCondition, "CONDITION", K::kNone, 0, 1, NotAvailable, kNotFormula),
+    Row(O::kTextMatch, "TEXTMATCH", K::kNone, 0, 1, NotAvailable, kNotFormula),
+    // Database-relative ranges.
+    Row(O::kDbRange, "RANGE.DB", K::kRange, 0, 0, SetRange, kDbRelative, D(G::kRange)),
+    Row(O::kDbDbInput, "DBINPUT.DB", K::kRange, 0, 0, SetRange, kDbRelative, D(G::kDbInput)),
+    Row(O::kDbCriteria, "CRITERIA.DB", K::kRange, 0, 0, SetRange, kDbRelative, D(G::kCriteria)),
+    // Operators with a direct cell operand.
+    Form(O::kNegCellDirect, "NEG.CELL.D", K::kDirect, 0, WithDirect, O::kNeg, kChainOnly),
+    Form(O::kAddCellDirect, "ADD.CELL.D", K::kDirect, 1, WithDirect, O::kAdd, kChainOnly),
+    Form(O::kSubCellDirect, "SUB.CELL.D", K::kDirect, 1, WithDirect, O::kSub, kChainOnly),
+    Form(O::kMulCellDirect, "MUL.CELL.D", K::kDirect, 1, WithDirect, O::kMul, kChainOnly),
+    Form(O::kDivCellDirect, "DIV.CELL.D", K::kDirect, 1, WithDirect, O::kDiv, kChainOnly),
+    Form(O::kPowCellDirect, "POW.CELL.D", K::kDirect, 1, WithDirect, O::kPow, kChainOnly),
+    Form(O::kEqCellDirect, "EQ.CELL.D", K::kDirect, 1, WithDirect, O::kEq, kChainOnly),
+    Form(O::kNeCellDirect, "NE.CELL.D", K::kDirect, 1, WithDirect, O::kNe, kChainOnly),
+    Form(O::kLeCellDirect, "LE.CELL.D", K::kDirect, 1, WithDirect, O::kLe, kChainOnly),
+    Form(O::kGeCellDirect, "GE.CELL.D", K::kDirect, 1, WithDirect, O::kGe, kChainOnly),
+    Form(O::kLtCellDirect, "LT.CELL.D", K::kDirect, 1, WithDirect, O::kLt, kChainOnly),
+    Form(O::kGtCellDirect, "GT.CELL.D", K::kDirect, 1, WithDirect, O::kGt, kChainOnly),
+    Form(O::kAndCellDirect, "AND.CELL.D", K::kDirect, 1, WithDirect, O::kAnd, kChainOnly),
+    Form(O::kOrCellDirect, "OR.CELL.D", K::kDirect, 1, WithDirect, O::kOr, kChainOnly),
+    Form(O::kNotCellDirect, "NOT.CELL.D", K::kDirect, 0, WithDirect, O::kNot, kChainOnly),
+    Form(O::kConcatCellDirect, "CAT.CELL.D", K::kDirect, 1, WithDirect, O::kConcat, kChainOnly),
+    // Values and the end.
+    Row(O::kNormalize, "NORMALIZE", K::kNone, 1, 1, Convert, 0, D(C::kNormalise)),
+    Row(O::kStore, "STORE", K::kCell, 1, 0, Store, kUnreadCell),        // the top into a cell
+    Row(O::kSpill, "SPILL", K::kNone, 0, 0, SpillAll),
+    Row(O::kToLogical, "TOLOGICAL", K::kNone, 1, 1, Convert, 0, D(C::kLogical)),
+    Row(O::kEnd, "END", K::kNone, 0, 0, End),
+    Row(O::kToLong, "TOLONG", K::kNone, 1, 1, Convert, 0, D(C::kInt32)),
+    Row(O::kToReal, "TOREAL", K::kNone, 1, 1, Convert, 0, D(C::kDouble)),
+    Row(O::kToInt, "TOINT", K::kNone, 1, 1, Convert, 0, D(C::kInt16)),
 };
 
-constexpr std::array<OperationInfo, kOperationCount> MakeOperationTable() {
-    std::array<OperationInfo, kOperationCount> t{};
-    for (auto& e : t) e = {nullptr, Operand::kUnused};
-    for (const auto& r : kOperationRows) t[r.number] = {r.name, r.operand};
-    for (int n = 25; n <= 30; ++n) t[n] = {"", Operand::kUnused};
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
+
+constexpr bool RowsInNumberOrder() {
+    for (int i = 1; i < kRowCount; ++i)
+        if (Number(kRows[i - 1].op) >= Number(kRows[i].op)) return false;
+    return true;
+}
+static_assert(RowsInNumberOrder(), "one row per operation, in number order");
+
+// The row of every number; numbers without an operation get an unused row.
+constexpr std::array<OperationRow, kOperationCount> ByNumber() {
+    std::array<OperationRow, kOperationCount> t{};
+    for (int n = 0; n < kOperationCount; ++n)
+        t[n] = {static_cast<Op>(n), nullptr, Operand::kUnused, 0, 0, kNotFunction, 0, 0,
+                exec::Nothing, nullptr, static_cast<Op>(n)};
+    for (int n = 25; n <= 30; ++n) t[n].name = "";  // empty texts in the name table
+    for (const OperationRow& r : kRows) t[Number(r.op)] = r;
     return t;
 }
 
-}  // namespace detail
+}  // namespace table
 
-inline constexpr std::array<OperationInfo, kOperationCount> kOperations =
-    detail::MakeOperationTable();
+using table::kRowCount;
+using table::kRows;
+
+// Every operation's row by number.
+inline constexpr std::array<OperationRow, kOperationCount> kOperations = table::ByNumber();
 
 constexpr bool Exists(int number) {
     return number >= 0 && number < kOperationCount &&
@@ -702,12 +845,14 @@ constexpr uint8_t SizeOfOperand(Operand o) {
     return 0;
 }
 
+namespace detail {
 constexpr std::array<uint8_t, kOperationCount> MakeSizeTable() {
     std::array<uint8_t, kOperationCount> t{};
     for (int n = 0; n < kOperationCount; ++n) t[n] = SizeOfOperand(kOperations[n].operand);
     return t;
 }
-inline constexpr std::array<uint8_t, kOperationCount> kOperandSize = MakeSizeTable();
+}  // namespace detail
+inline constexpr std::array<uint8_t, kOperationCount> kOperandSize = detail::MakeSizeTable();
 
 // The formula-start operand: own cell (3), length word (2).
 constexpr int kStartOperandBytes = 5;
@@ -725,133 +870,23 @@ int OperandBytes(int number, const uint8_t* operand, int available);
 
 constexpr int kFirstFunction = 31;
 constexpr int kLastFunction = 121;
-constexpr uint8_t kAnyArguments = 0xFE;  // @CHOOSE, the aggregates, @APP
-constexpr uint8_t kNotFunction = 0xFF;
-
-// Per-operation flags (indexed by number 0-255).
-constexpr uint8_t kSpillBeforeOperation = 0x20;   // spill after the arguments
-constexpr uint8_t kSpillBeforeArguments = 0x40;   // spill before each argument
 
 namespace detail {
-
-struct FunctionRow {
-    uint8_t number;
-    uint8_t arguments;
-    uint8_t flags;
-};
-
-inline constexpr FunctionRow kFunctionRows[] = {
-    {31, 0, 0},                       // @NA
-    {32, 0, 0},                       // @ERR
-    {33, 1, 0},                       // @ABS
-    {34, 1, 0},                       // @INT
-    {35, 1, 0},                       // @SQRT
-    {36, 1, 0},                       // @LOG
-    {37, 1, 0},                       // @LN
-    {38, 0, 0},                       // @PI
-    {39, 1, kSpillBeforeOperation},   // @SIN
-    {40, 1, kSpillBeforeOperation},   // @COS
-    {41, 1, kSpillBeforeOperation},   // @TAN
-    {42, 2, 0},                       // @ATAN2
-    {43, 1, kSpillBeforeOperation},   // @ATAN
-    {44, 1, kSpillBeforeOperation},   // @ASIN
-    {45, 1, kSpillBeforeOperation},   // @ACOS
-    {46, 1, kSpillBeforeOperation},   // @EXP
-    {47, 2, 0},                       // @MOD
-    {48, kAnyArguments, 0},           // @CHOOSE
-    {49, 1, kSpillBeforeOperation},   // @ISNA
-    {50, 1, kSpillBeforeOperation},   // @ISERR
-    {51, 0, 0},                       // @FALSE
-    {52, 0, 0},                       // @TRUE
-    {53, 0, 0},                       // @RAND
-    {54, 3, 0},                       // @DATE
-    {55, 0, 0},                       // @NOW
-    {56, 3, 0},                       // @PMT
-    {57, 3, 0},                       // @PV
-    {58, 3, 0},                       // @FV
-    {59, 3, kSpillBeforeArguments},   // @IF
-    {60, 1, 0},                       // @DAY
-    {61, 1, 0},                       // @MONTH
-    {62, 1, 0},                       // @YEAR
-    {63, 2, 0},                       // @ROUND
-    {64, 3, 0},                       // @TIME
-    {65, 1, kSpillBeforeOperation},   // @HOUR
-    {66, 1, kSpillBeforeOperation},   // @MINUTE
-    {67, 1, kSpillBeforeOperation},   // @SECOND
-    {68, 1, kSpillBeforeOperation},   // @ISNUMBER
-    {69, 1, kSpillBeforeOperation},   // @ISSTRING
-    {70, 1, 0},                       // @LENGTH
-    {71, 1, 0},                       // @VALUE
-    {72, 2, 0},                       // @STRING
-    {73, 3, 0},                       // @MID
-    {74, 1, 0},                       // @CHAR
-    {75, 1, 0},                       // @CODE
-    {76, 3, 0},                       // @FIND
-    {77, 1, 0},                       // @DATEVALUE
-    {78, 1, 0},                       // @TIMEVALUE
-    {79, 1, 0},                       // @CELLPOINTER
-    {80, kAnyArguments, 0},           // @SUM
-    {81, kAnyArguments, 0},           // @AVG
-    {82, kAnyArguments, 0},           // @COUNT
-    {83, kAnyArguments, 0},           // @MIN
-    {84, kAnyArguments, 0},           // @MAX
-    {85, 3, 0},                       // @VLOOKUP
-    {86, 2, 0},                       // @NPV
-    {87, kAnyArguments, 0},           // @VAR
-    {88, kAnyArguments, 0},           // @STD
-    {89, 2, 0},                       // @IRR
-    {90, 3, 0},                       // @HLOOKUP
-    {91, 3, 0},                       // @DSUM
-    {92, 3, 0},                       // @DAVG
-    {93, 3, 0},                       // @DCOUNT
-    {94, 3, 0},                       // @DMIN
-    {95, 3, 0},                       // @DMAX
-    {96, 3, 0},                       // @DVAR
-    {97, 3, 0},                       // @DSTD
-    {98, 3, 0},                       // @INDEX
-    {99, 1, 0},                       // @COLS
-    {100, 1, 0},                      // @ROWS
-    {101, 2, 0},                      // @REPEAT
-    {102, 1, 0},                      // @UPPER
-    {103, 1, 0},                      // @LOWER
-    {104, 2, 0},                      // @LEFT
-    {105, 2, 0},                      // @RIGHT
-    {106, 4, 0},                      // @REPLACE
-    {107, 1, 0},                      // @PROPER
-    {108, 2, 0},                      // @CELL
-    {109, 1, 0},                      // @TRIM
-    {110, 1, 0},                      // @CLEAN
-    {111, 1, 0},                      // @S
-    {112, 1, 0},                      // @N
-    {113, 2, 0},                      // @EXACT
-    {114, kAnyArguments, 0},          // @APP
-    {115, 1, 0},                      // @@
-    {116, 3, 0},                      // @RATE
-    {117, 3, 0},                      // @TERM
-    {118, 3, 0},                      // @CTERM
-    {119, 3, 0},                      // @SLN
-    {120, 4, 0},                      // @SYD
-    {121, 4, 0},                      // @DDB
-};
-
 constexpr std::array<uint8_t, 256> MakeArgumentTable() {
     std::array<uint8_t, 256> t{};
-    for (auto& e : t) e = kNotFunction;
-    for (const auto& r : kFunctionRows) t[r.number] = r.arguments;
+    for (int n = 0; n < 256; ++n) t[n] = kOperations[n].arguments;
     return t;
 }
-
 constexpr std::array<uint8_t, 256> MakeFlagTable() {
     std::array<uint8_t, 256> t{};
-    for (const auto& r : kFunctionRows) t[r.number] = r.flags;
-    t[Number(Op::kPow)] = kSpillBeforeOperation;  // "^" needs the whole register stack
+    for (int n = 0; n < 256; ++n)
+        t[n] = kOperations[n].flags & (kSpillBeforeOperation | kSpillBeforeArguments);
     return t;
 }
-
 }  // namespace detail
 
 // Argument counts of the functions 31-121 (0: written without parentheses); kNotFunction
-// for every other number.
+// for every other number. The spill flags of 0-255 as one byte each.
 inline constexpr std::array<uint8_t, 256> kArgumentCount = detail::MakeArgumentTable();
 inline constexpr std::array<uint8_t, 256> kOperationFlags = detail::MakeFlagTable();
 
@@ -859,23 +894,33 @@ inline constexpr std::array<uint8_t, 256> kOperationFlags = detail::MakeFlagTabl
 // same length; -1 when none does.
 int FindFunction(std::string_view name);
 
+// An aggregate's start and its accumulations, from what its arguments accumulate.
+constexpr Op AggregateStart(Accumulate what) {
+    return what == Accumulate::kMin   ? Op::kMinStart
+           : what == Accumulate::kMax ? Op::kMaxStart
+                                      : Op::kSumStart;
+}
+constexpr Op AccumulateRangeOp(Accumulate what) {
+    return static_cast<Op>(Number(Op::kSumRange) + static_cast<int>(what));
+}
+constexpr Op AccumulateValueOp(Accumulate what) {
+    return static_cast<Op>(Number(Op::kSumValue) + static_cast<int>(what));
+}
+
 // --- Executable words ---------------------------------------------------------------------
 
 namespace detail {
-
 constexpr std::array<uint16_t, kOperationCount> MakeWordTable() {
     std::array<uint16_t, kOperationCount> t{};
-    uint16_t next = 1;
-    for (int n = 0; n < kOperationCount; ++n) t[n] = Exists(n) ? next++ : 0;
+    for (int i = 0; i < kRowCount; ++i) t[Number(kRows[i].op)] = static_cast<uint16_t>(i + 1);
     return t;
 }
-
 }  // namespace detail
 
 inline constexpr std::array<uint16_t, kOperationCount> kExecutableWord = detail::MakeWordTable();
 
 // Handler table size: index 0 (does nothing) and one index per operation that exists.
-constexpr int kHandlerCount = kExecutableWord[kOperationCount - 1] + 1;
+constexpr int kHandlerCount = kRowCount + 1;
 
 // Number -> executable word. Unused numbers (and numbers outside 0-511) give 0.
 constexpr uint16_t ExecutableWord(int number) {
@@ -883,17 +928,74 @@ constexpr uint16_t ExecutableWord(int number) {
 }
 constexpr uint16_t ExecutableWord(Op op) { return kExecutableWord[Number(op)]; }
 
-// Sorts the 512 (word, number) pairs by word (insertion sort); start-up does it once,
-// before any code is converted back. Calling it again is harmless.
-void BuildOperationTable();
+// Executable word -> operation number: the row the word indexes. Word 0, and words no
+// operation has, give -1.
+constexpr int OperationOfWord(uint16_t word) {
+    return word >= 1 && word <= kRowCount ? Number(kRows[word - 1].op) : -1;
+}
 
-// Executable word -> operation number by binary search in the sorted pairs. Word 0, and
-// words no operation has, give -1.
-int OperationOfWord(uint16_t word);
+// The evaluator's tables by executable word (512 entries, so that any word masked to 9 bits
+// indexes them): the handler, the bytes of the operand the loop steps past before the
+// handler runs, and the row. kStepString: a length word and that many bytes; a formula
+// start: its own cell and length word, which leads to its code (its handler says where to
+// go on when the code is not run); @CHOOSE: nothing (its handler always says where).
+constexpr uint16_t kWordMask = kOperationCount - 1;
+constexpr uint8_t kStepString = 0xFF;
+namespace detail {
+constexpr std::array<Handler, kOperationCount> MakeHandlerTable() {
+    std::array<Handler, kOperationCount> t{};
+    for (auto& h : t) h = exec::Nothing;
+    for (int i = 0; i < kRowCount; ++i) t[i + 1] = kRows[i].handler;
+    return t;
+}
+constexpr std::array<uint8_t, kOperationCount> MakeStepTable() {
+    std::array<uint8_t, kOperationCount> t{};
+    for (int i = 0; i < kRowCount; ++i) {
+        const uint8_t size = SizeOfOperand(kRows[i].operand);
+        t[i + 1] = kRows[i].operand == Operand::kString  ? kStepString
+                   : kRows[i].operand == Operand::kStart ? kStartOperandBytes
+                   : size == kVariableSize               ? 0
+                                                         : size;
+    }
+    return t;
+}
+constexpr std::array<OperationRow, kOperationCount> MakeWordRows() {
+    std::array<OperationRow, kOperationCount> t{};
+    for (auto& r : t) r = kOperations[25];  // an unused row
+    for (int i = 0; i < kRowCount; ++i) t[i + 1] = kRows[i];
+    return t;
+}
+}  // namespace detail
+inline constexpr std::array<Handler, kOperationCount> kHandlerOfWord = detail::MakeHandlerTable();
+inline constexpr std::array<uint8_t, kOperationCount> kStepOfWord = detail::MakeStepTable();
+inline constexpr std::array<OperationRow, kOperationCount> kRowOfWord = detail::MakeWordRows();
+
+// --- Direct forms -------------------------------------------------------------------------
+
+namespace detail {
+constexpr std::array<int16_t, kOperationCount> MakeCoordinateForms() {
+    std::array<int16_t, kOperationCount> t{};
+    for (auto& e : t) e = -1;
+    for (const OperationRow& r : kRows)
+        if (r.direct != r.op) t[Number(r.direct)] = static_cast<int16_t>(Number(r.op));
+    return t;
+}
+}  // namespace detail
+inline constexpr std::array<int16_t, kOperationCount> kCoordinateForm =
+    detail::MakeCoordinateForms();
+
+// The form of a cell operation with a direct position, and back; -1 when there is none.
+constexpr int DirectFormOf(int number) {
+    return Exists(number) && kOperations[number].direct != kOperations[number].op
+               ? Number(kOperations[number].direct)
+               : -1;
+}
+constexpr int CoordinateFormOf(int number) {
+    return number >= 0 && number < kOperationCount ? kCoordinateForm[number] : -1;
+}
 
 // --- Static checks ------------------------------------------------------------------------
 
-static_assert(kOperations.size() == 512 && kOperandSize.size() == 512);
 static_assert(kOperandSize[Number(Op::kReal)] == 8 && kOperandSize[Number(Op::kCell)] == 3);
 static_assert(kOperandSize[Number(Op::kRange)] == 6 && kOperandSize[Number(Op::kEof)] == 2);
 static_assert(kOperandSize[Number(Op::kInt)] == 2 && kOperandSize[Number(Op::kLong)] == 4);
@@ -908,21 +1010,29 @@ static_assert(kOperandSize[Number(Op::kAndThen)] == 2 && kOperandSize[Number(Op:
 static_assert(std::string_view(kOperations[115].name) == "@@");
 static_assert(std::string_view(kOperations[Number(Op::kEnd)].name) == "END");
 static_assert(ExecutableWord(25) == 0 && ExecutableWord(0) == 1 && ExecutableWord(511) != 0);
-static_assert(kHandlerCount < 512);
+static_assert(kHandlerCount < kOperationCount);
+static_assert(OperationOfWord(ExecutableWord(Op::kToInt)) == Number(Op::kToInt));
 // The operators with a cell operand sit at operator + 275, their direct forms 204 higher,
-// the database-relative forms at operator + 425.
+// the database-relative forms at operator + 425, the exchanged functions at function + 256.
 static_assert(Number(Op::kNegCell) == Number(Op::kNeg) + 275);
 static_assert(Number(Op::kConcatCell) == Number(Op::kConcat) + 275);
-static_assert(Number(Op::kNegCellDirect) == Number(Op::kNegCell) + 204);
-static_assert(Number(Op::kConcatCellDirect) == Number(Op::kConcatCell) + 204);
+static_assert(DirectFormOf(Number(Op::kNegCell)) == Number(Op::kNegCell) + 204);
+static_assert(DirectFormOf(Number(Op::kConcatCell)) == Number(Op::kConcatCell) + 204);
+static_assert(CoordinateFormOf(Number(Op::kNotCellDirect)) == Number(Op::kNotCell));
 static_assert(Number(Op::kNotDbCell) == Number(Op::kNot) + 425);
 static_assert(Number(Op::kConcatDbCell) == Number(Op::kConcat) + 425);
-static_assert(Number(Op::kRevAtan2) == Number(Op::kFnAtan2) + 256);
-static_assert(Number(Op::kRevMod) == Number(Op::kFnMod) + 256);
-static_assert(Number(Op::kRevRound) == Number(Op::kFnRound) + 256);
+static_assert(kOperations[Number(Op::kRevAtan2)].detail == Number(Op::kRevAtan2) - 256);
+static_assert(kOperations[Number(Op::kRevRound)].detail == Number(Op::kRevRound) - 256);
+// The accumulations lie in Accumulate order after their first.
+static_assert(kOperations[Number(AccumulateRangeOp(Accumulate::kSquares))].detail ==
+              static_cast<uint8_t>(Accumulate::kSquares));
+static_assert(kOperations[Number(AccumulateValueOp(Accumulate::kMin))].detail ==
+              static_cast<uint8_t>(Accumulate::kMin));
 static_assert(kArgumentCount[Number(Op::kFnIf)] == 3 && kArgumentCount[Number(Op::kFnPi)] == 0);
 static_assert(kArgumentCount[Number(Op::kFnSum)] == kAnyArguments);
 static_assert(kArgumentCount[Number(Op::kAdd)] == kNotFunction);
+static_assert(kOperations[Number(Op::kFnVlookup)].takes == 2);  // the range is an operand
+static_assert(kOperations[Number(Op::kFnDsum)].takes == 1);
 
 // --- Reading and writing code -------------------------------------------------------------
 
@@ -948,5 +1058,8 @@ inline int OperationAt(const uint8_t* p, CodeForm form) {
 // operands; stops after END (508) or CHAINEND (259) and at the end of the span. Returns
 // false when an operation is unknown or an operand runs past the end.
 bool ConvertCode(std::span<uint8_t> code, CodeForm from, CodeForm to);
+// The same to the end of the span, past any END: a stored formula's code may go on after
+// one (the evaluator never runs it, but loading converted it).
+bool ConvertWholeCode(std::span<uint8_t> code, CodeForm from, CodeForm to);
 
 }  // namespace calc

@@ -10,6 +10,8 @@
 #include "calc/parser.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "calc/opcodes.h"
 #include "core/ascii.h"
 #include "core/notices.h"
+#include "pc/cp437.h"
 #include "sheet/international.h"
 #include "sheet/range_names.h"
 #include "sheet/value_stack.h"
@@ -40,9 +43,14 @@ constexpr char kStackCondition[] = "stack_level > 0 && stack_level <= 100";
 // The internal assertion of the parser: the ValueStack level is out of bounds.
 [[noreturn]] void StackAssertion() { core::ReportFailedCheck("VPARSE", kStackCondition); }
 
+// The value stack holds at most kTopLevel levels, so of the assertion's two bounds only
+// the lower one can be passed; nesting that would need more levels than there are is
+// refused with kTooDeep instead. The parser keeps its fragments in its own arena: the level
+// it finds is the level it leaves.
+static_assert(sheet::kTopLevel <= 100);
+
 void CheckStackLevel() {
-    const int level = sheet::StackDepth();
-    if (!(level > 0 && level <= 100)) StackAssertion();
+    if (sheet::StackDepth() < 1) StackAssertion();
 }
 
 // --- Operators ----------------------------------------------------------------------------
@@ -58,29 +66,21 @@ enum Level : uint8_t {
     kConcatenation = 8,
 };
 
-struct OperatorText {
-    const char* text;
-    Op op;
+struct BinaryOperator {
+    Op op;  // written as its name in the operation table
     Level level;
 };
 
-// Binary operators as they are written; longer texts first where one begins another.
-constexpr OperatorText kBinaryOperators[] = {
-    {"#AND#", Op::kAnd, kLogical},
-    {"#OR#", Op::kOr, kLogical},
-    {"<>", Op::kNe, kComparison},
-    {"<=", Op::kLe, kComparison},
-    {">=", Op::kGe, kComparison},
-    {"=", Op::kEq, kComparison},
-    {"<", Op::kLt, kComparison},
-    {">", Op::kGt, kComparison},
-    {"+", Op::kAdd, kAdditive},
-    {"-", Op::kSub, kAdditive},
-    {"*", Op::kMul, kMultiplicative},
-    {"/", Op::kDiv, kMultiplicative},
-    {"^", Op::kPow, kPower},
-    {"&", Op::kConcat, kConcatenation},
+// Binary operators as they are matched; longer texts first where one begins another.
+constexpr BinaryOperator kBinaryOperators[] = {
+    {Op::kAnd, kLogical},      {Op::kOr, kLogical},     {Op::kNe, kComparison},
+    {Op::kLe, kComparison},    {Op::kGe, kComparison},  {Op::kEq, kComparison},
+    {Op::kLt, kComparison},    {Op::kGt, kComparison},  {Op::kAdd, kAdditive},
+    {Op::kSub, kAdditive},     {Op::kMul, kMultiplicative}, {Op::kDiv, kMultiplicative},
+    {Op::kPow, kPower},        {Op::kConcat, kConcatenation},
 };
+
+constexpr std::string_view TextOf(Op op) { return kOperations[Number(op)].name; }
 
 // The operator computed with its operands exchanged.
 Op Mirrored(Op op) {
@@ -119,64 +119,11 @@ enum class Use : uint8_t {
     kAppRange,  // range value for an application function, 448 (@@ -> 308)
 };
 
-struct ArgumentStep {
-    int8_t argument;  // index of the argument, -1 ends the order
-    Use use;
-};
-
-struct RangeFunction {
-    Op function;
-    ArgumentStep order[3];
-};
-
-// The code order of the functions that take references, argument by argument.
-constexpr RangeFunction kRangeFunctions[] = {
-    {Op::kFnCols, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnRows, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnS, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnN, {{0, Use::kRange}, {-1, Use::kValue}}},
-    {Op::kFnVlookup, {{0, Use::kValue}, {2, Use::kValue}, {1, Use::kRange}}},   // x, col, range
-    {Op::kFnHlookup, {{0, Use::kValue}, {2, Use::kValue}, {1, Use::kRange}}},   // x, row, range
-    {Op::kFnNpv, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}},      // rate, range
-    {Op::kFnIrr, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}},      // guess, range
-    {Op::kFnCellInfo, {{0, Use::kValue}, {1, Use::kRange}, {-1, Use::kValue}}}, // what, ref
-    {Op::kFnIndex, {{1, Use::kValue}, {2, Use::kValue}, {0, Use::kRange}}},     // col, row, range
-    {Op::kFnDsum, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}}, // field, input, crit
-    {Op::kFnDavg, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDcount, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDmin, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDmax, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDvar, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-    {Op::kFnDstd, {{1, Use::kValue}, {0, Use::kDbInput}, {2, Use::kCriteria}}},
-};
-
-const RangeFunction* FindRangeFunction(int number) {
-    for (const auto& f : kRangeFunctions)
-        if (Number(f.function) == number) return &f;
-    return nullptr;
-}
-
-struct Aggregate {
-    Op function;
-    Op start;
-    Op range;   // accumulate a range argument
-    Op value;   // accumulate a single value
-};
-
-constexpr Aggregate kAggregates[] = {
-    {Op::kFnSum, Op::kSumStart, Op::kSumRange, Op::kSumValue},
-    {Op::kFnAvg, Op::kSumStart, Op::kSumRange, Op::kSumValue},
-    {Op::kFnCount, Op::kSumStart, Op::kCountRange, Op::kCountValue},
-    {Op::kFnMin, Op::kMinStart, Op::kMinRange, Op::kMinValue},
-    {Op::kFnMax, Op::kMaxStart, Op::kMaxRange, Op::kMaxValue},
-    {Op::kFnVar, Op::kSumStart, Op::kVarRange, Op::kVarValue},
-    {Op::kFnStd, Op::kSumStart, Op::kVarRange, Op::kVarValue},
-};
-
-const Aggregate* FindAggregate(int number) {
-    for (const auto& a : kAggregates)
-        if (Number(a.function) == number) return &a;
-    return nullptr;
+// The use of reference argument `k` (counted among the references only) of a function
+// whose row flags say which arguments must be references.
+Use ReferenceUse(uint16_t flags, int k) {
+    if (!(flags & kDatabase)) return Use::kRange;
+    return k == 0 ? Use::kDbInput : Use::kCriteria;
 }
 
 // --- Fragments and code -------------------------------------------------------------------
@@ -250,10 +197,27 @@ private:
     bool Fail(CompileStatus status, size_t at) {
         if (status_ == CompileStatus::kOk) {
             status_ = status;
-            error_at_ = static_cast<int>(std::min(at, text_.size()));
+            failure_.accepted = static_cast<int>(std::min(at, text_.size()));
         }
         return false;
     }
+    // A syntax error at `at`, the token at fault `extent` characters long.
+    bool Fail(SyntaxError error, size_t at, size_t extent = 0, int function = -1,
+              int argument = 0) {
+        if (status_ != CompileStatus::kOk) return false;
+        Fail(CompileStatus::kSyntax, at);
+        failure_.error = error;
+        failure_.extent = static_cast<int>(std::min(extent, text_.size() - failure_.accepted));
+        failure_.function = function;
+        failure_.argument = argument;
+        return false;
+    }
+    // The token at `at` that cannot stand there: an operator (a "#" word whole), a
+    // separator, or a run of characters up to the next operator, separator or blank.
+    bool Unexpected(size_t at) { return Fail(SyntaxError::kUnexpected, at, TokenLength(at)); }
+    size_t TokenLength(size_t at) const;
+    bool BlankInToken(std::string_view token, size_t at, bool number);
+    bool Unresolved(std::string_view token, size_t at, bool number);
 
     bool IsSeparator(char c) const { return c == ';' || c == settings_.argument; }
     bool EndsToken(char c) const { return IsOperatorChar(c) || IsSeparator(c); }
@@ -264,6 +228,7 @@ private:
     bool String();
     bool Function();
     bool Reference(std::string_view token, size_t at);
+    bool ResolveReference(std::string_view token, CellRange& r) const;
 
     bool PushFragment(const Code& code, int registers, int last_op, size_t at);
     bool PushReference(const CellRange& r, size_t at);
@@ -300,7 +265,7 @@ private:
     size_t pos_ = 0;
     bool expect_operand_ = true;
     CompileStatus status_ = CompileStatus::kOk;
-    int error_at_ = 0;
+    CompileResult failure_;  // where and what, once status_ is not kOk
 
     uint8_t arena_[kArenaBytes];
     int arena_used_ = 0;
@@ -478,7 +443,7 @@ bool Parser::CompileIf(const StackEntry& fn, size_t at) {
 bool Parser::CompileChoose(const StackEntry& fn, size_t at) {
     const int first = fn.first_fragment;
     const int n = fragments_ - first - 1;
-    if (n < 1) return Fail(CompileStatus::kSyntax, at);
+    if (n < 1) return Fail(SyntaxError::kArgumentCount, at, 1, Number(Op::kFnChoose));
     Code c = Scratch();
     EmitValue(c, fragment_[first]);
     c.Operation(Op::kFnChoose);
@@ -508,7 +473,7 @@ bool Parser::CompileChoose(const StackEntry& fn, size_t at) {
 bool Parser::CompileApp(const StackEntry& fn, int arguments, size_t at) {
     const int first = fn.first_fragment;
     const int counted = fn.app_code == Number(Op::kFnApp) ? arguments - 1 : arguments;
-    if (counted > 255) return Fail(CompileStatus::kSyntax, at);
+    if (counted > 255) return Fail(SyntaxError::kArgumentCount, at, 1, Number(Op::kFnApp));
     Code c = Scratch();
     for (int i = first; i < fragments_; ++i) {
         const Fragment& f = fragment_[i];
@@ -529,30 +494,35 @@ bool Parser::CompleteCall(const StackEntry& fn, size_t at) {
 
     const uint8_t count = kArgumentCount[number];
     if (count != kAnyArguments && (fn.separators != 0 || arguments != count))
-        return Fail(CompileStatus::kSyntax, at);
+        return Fail(SyntaxError::kArgumentCount, at, 1, number);
     if (number == Number(Op::kFnIf)) return CompileIf(fn, at);
     if (number == Number(Op::kFnChoose)) return CompileChoose(fn, at);
 
     const uint8_t flags = kOperationFlags[number];
     const int registers = RegistersOfArguments(first);
     Code c = Scratch();
-    if (const Aggregate* a = FindAggregate(number)) {
-        c.Operation(a->start);
+    const OperationRow& row = kOperations[number];
+    if (row.flags & kAggregate) {
+        const auto what = static_cast<Accumulate>(row.detail);
+        c.Operation(AggregateStart(what));
         for (int i = first; i < fragments_; ++i) {
             const Fragment& f = fragment_[i];
             if (f.reference || f.last_op == Number(Op::kFnAt)) {
                 EmitRange(c, f, Use::kRange);
-                c.Operation(a->range);
+                c.Operation(AccumulateRangeOp(what));
             } else {
                 EmitValue(c, f);
-                c.Operation(a->value);
+                c.Operation(AccumulateValueOp(what));
             }
         }
-    } else if (const RangeFunction* r = FindRangeFunction(number)) {
-        for (const ArgumentStep& step : r->order) {
-            if (step.argument < 0) break;
-            if (!EmitArgument(c, fragment_[first + step.argument], step.use))
-                return Fail(CompileStatus::kSyntax, at);
+    } else if (row.flags & kReferenceArguments) {
+        // The value arguments in order, then the references in order.
+        for (int i = 0; i < arguments; ++i)
+            if (!(row.flags & (kReference0 << i))) EmitValue(c, fragment_[first + i]);
+        for (int i = 0, k = 0; i < arguments; ++i) {
+            if (!(row.flags & (kReference0 << i))) continue;
+            if (!EmitArgument(c, fragment_[first + i], ReferenceUse(row.flags, k++)))
+                return Fail(SyntaxError::kNeedsReference, at, 1, number, i + 1);
         }
     } else {
         for (int i = first; i < fragments_; ++i) {
@@ -567,9 +537,71 @@ bool Parser::CompleteCall(const StackEntry& fn, size_t at) {
 
 // --- Tokens -------------------------------------------------------------------------------
 
+size_t Parser::TokenLength(size_t at) const {
+    if (at >= text_.size()) return 0;
+    const char c = text_[at];
+    if (c == '#') {
+        const size_t close = text_.find('#', at + 1);
+        return close == std::string_view::npos ? 1 : close + 1 - at;
+    }
+    if (EndsToken(c)) return 1;
+    size_t end = at;
+    while (end < text_.size() && !EndsToken(text_[end]) && text_[end] != ' ') ++end;
+    return std::max<size_t>(end - at, 1);
+}
+
+// A token that does not read as a number or a reference. A leading "$" aside, text written
+// like an address or a range is a bad reference, other text an undefined name; a number
+// run into other characters ("2x") is wrong where the number ends.
+bool Parser::Unresolved(std::string_view token, size_t at, bool number) {
+    if (number && token.find("..") == std::string_view::npos) {
+        if (TextToNumber(token, settings_).out_of_range)
+            return Fail(SyntaxError::kNumberOutOfRange, at, token.size());
+        // The longest beginning that reads as a number; a character after it that could
+        // still belong to a number makes the whole token a bad number ("1,2", "1.2.3").
+        size_t n = token.size() - 1;
+        while (n > 0 && !TextToNumber(token.substr(0, n), settings_).IsNumber()) --n;
+        const char c = token[n];
+        const bool number_character =
+            std::isdigit(static_cast<unsigned char>(c)) || std::strchr("EeDd%/+-", c) ||
+            c == settings_.thousands || c == settings_.decimal ||
+            settings_.Currency().find(c) != std::string_view::npos;
+        if (n == 0 || number_character) return Fail(SyntaxError::kBadNumber, at, token.size());
+        return Unexpected(at + n);
+    }
+    std::string_view bare = token;
+    if (!bare.empty() && bare.front() == '$') bare.remove_prefix(1);
+    // One or two letters and digits, "$" marks or "." anywhere: meant as an address.
+    size_t letters = 0;
+    while (letters < bare.size() && std::isalpha(static_cast<unsigned char>(bare[letters])))
+        ++letters;
+    const bool digits_follow =
+        letters > 0 && letters <= 2 && letters < bare.size() &&
+        bare.find_first_not_of("0123456789", letters) == std::string_view::npos;
+    const bool address_like = digits_follow || bare.find_first_of(".$") != std::string_view::npos;
+    return Fail(address_like ? SyntaxError::kBadReference : SyntaxError::kUndefinedName, at,
+                token.size());
+}
+
+// A blank touches the token and so makes it invalid; when the blanks only separate it from
+// a second operand ("1 2"), the second is what cannot stand there.
+bool Parser::BlankInToken(std::string_view token, size_t at, bool number) {
+    const size_t blank = token.find(' ');
+    size_t next = blank;
+    while (next < token.size() && token[next] == ' ') ++next;
+    if (blank == 0 || next >= token.size()) return Fail(SyntaxError::kBlank, at, token.size());
+    const std::string_view head = token.substr(0, blank);
+    if (!(number ? NumberToken(head, at) : Reference(head, at))) return false;
+    return Unexpected(at + next);
+}
+
 bool Parser::NumberToken(std::string_view token, size_t at) {
     const NumberValue v = TextToNumber(token, settings_);
-    if (!v.IsNumber()) return Reference(token, at);
+    if (!v.IsNumber()) {
+        CellRange r{};
+        if (ResolveReference(token, r)) return PushReference(r, at);
+        return Unresolved(token, at, true);
+    }
     Code c = Scratch();
     switch (v.type) {
         case sheet::ValueType::kInt16:
@@ -593,14 +625,17 @@ bool Parser::NumberToken(std::string_view token, size_t at) {
     }
 }
 
+// An address, a range or a range name; a leading "$" on the whole text is dropped first.
+bool Parser::ResolveReference(std::string_view token, CellRange& r) const {
+    if (!token.empty() && token.front() == '$') token.remove_prefix(1);
+    if (sheet::ParseRange(token, r)) return true;
+    const int row = sheet::FindName(token);
+    return row > 0 && sheet::NameRange(row, r);
+}
+
 bool Parser::Reference(std::string_view token, size_t at) {
     CellRange r{};
-    bool found = sheet::ParseRange(token, r);
-    if (!found) {
-        const int row = sheet::FindName(token);
-        found = row > 0 && sheet::NameRange(row, r);
-    }
-    if (!found) return Fail(CompileStatus::kSyntax, at);
+    if (!ResolveReference(token, r)) return Unresolved(token, at, false);
     return PushReference(r, at);
 }
 
@@ -610,7 +645,7 @@ bool Parser::String() {
     std::string s;
     size_t i = pos_ + 1;
     for (;;) {
-        if (i >= text_.size()) return Fail(CompileStatus::kSyntax, at);
+        if (i >= text_.size()) return Fail(SyntaxError::kUnclosedString, at, text_.size() - at);
         if (text_[i] == '"') {
             if (i + 1 < text_.size() && text_[i + 1] == '"') {
                 s += '"';
@@ -635,7 +670,7 @@ bool Parser::Function() {
     size_t end = pos_ + 1;
     while (end < text_.size() && !EndsToken(text_[end])) ++end;
     const std::string_view name = text_.substr(pos_, end - pos_);
-    if (name.find(' ') != std::string_view::npos) return Fail(CompileStatus::kSyntax, at);
+    if (name.find(' ') != std::string_view::npos) return Fail(SyntaxError::kBlank, at, name.size());
     pos_ = end;
     const bool call = pos_ < text_.size() && text_[pos_] == '(';
 
@@ -653,11 +688,11 @@ bool Parser::Function() {
             expect_operand_ = false;
             return true;
         }
-        if (!call) return Fail(CompileStatus::kSyntax, at);
+        if (!call) return Fail(SyntaxError::kArgumentCount, at, name.size(), number);
         e.separators = count == kAnyArguments ? kAnySeparators : count - 1;
     } else {
         const int entry = FindAppFunction(name);
-        if (entry < 0) return Fail(CompileStatus::kSyntax, at);
+        if (entry < 0) return Fail(SyntaxError::kUnknownFunction, at, name.size());
         e.number = Number(Op::kFnApp);
         e.app_code = entry + kAppFunctionCodeBase;
         if (!call) {
@@ -677,7 +712,7 @@ bool Parser::Function() {
 
 bool Parser::Operand() {
     const size_t at = pos_;
-    if (pos_ >= text_.size()) return Fail(CompileStatus::kSyntax, at);
+    if (pos_ >= text_.size()) return Fail(SyntaxError::kUnexpectedEnd, at);
     const char ch = text_[pos_];
     if (ch == '"') {
         if (!String()) return false;
@@ -697,12 +732,12 @@ bool Parser::Operand() {
         return true;
     }
     if (ch == '#') {
-        if (!MatchesIgnoringCase(text_, pos_, "#NOT#")) return Fail(CompileStatus::kSyntax, at);
+        if (!MatchesIgnoringCase(text_, pos_, "#NOT#")) return Unexpected(at);
         pos_ += 5;
         return PushEntry({Entry::kOperator, kNegation, true, Number(Op::kNot), 0, 0, -1}, at);
     }
     if (ch == '@') return Function();
-    if (EndsToken(ch) || ch == ' ') return Fail(CompileStatus::kSyntax, at);
+    if (EndsToken(ch)) return Unexpected(at);
 
     // A number or reference token runs to the next operator character or separator; a
     // sign right after the exponent letter of a number belongs to it.
@@ -721,19 +756,29 @@ bool Parser::Operand() {
         ++end;
     }
     const std::string_view token = text_.substr(pos_, end - pos_);
-    if (token.find(' ') != std::string_view::npos) return Fail(CompileStatus::kSyntax, at);
+    if (token.find(' ') != std::string_view::npos) return BlankInToken(token, at, number);
     pos_ = end;
     if (!(number ? NumberToken(token, at) : Reference(token, at))) return false;
     expect_operand_ = false;
     return true;
 }
 
+// Where an operand ends: an operator, ")", a separator or the end must follow. Blanks
+// before a second operand leave the second at fault ("(1) 2"); other blanks are.
 bool Parser::AfterOperand() {
     const size_t at = pos_;
     const char ch = text_[pos_];
+    if (ch == ' ') {
+        size_t next = pos_;
+        while (next < text_.size() && text_[next] == ' ') ++next;
+        const bool operand_follows =
+            next < text_.size() && (text_[next] == '(' || !EndsToken(text_[next]));
+        if (operand_follows) return Unexpected(next);
+        return Fail(SyntaxError::kBlank, at, next - at);
+    }
     if (ch == ')') {
         if (!ReduceOperators()) return false;
-        if (entries_ == 0) return Fail(CompileStatus::kSyntax, at);
+        if (entries_ == 0) return Unexpected(at);
         const StackEntry e = stack_[--entries_];
         ++pos_;
         if (e.kind == Entry::kFunction && !CompleteCall(e, at)) return false;
@@ -741,25 +786,24 @@ bool Parser::AfterOperand() {
     }
     if (IsSeparator(ch)) {
         if (!ReduceOperators()) return false;
-        if (entries_ == 0 || stack_[entries_ - 1].kind != Entry::kFunction)
-            return Fail(CompileStatus::kSyntax, at);
+        if (entries_ == 0 || stack_[entries_ - 1].kind != Entry::kFunction) return Unexpected(at);
         StackEntry& fn = stack_[entries_ - 1];
-        if (fn.separators == 0) return Fail(CompileStatus::kSyntax, at);
+        if (fn.separators == 0) return Fail(SyntaxError::kArgumentCount, at, 1, fn.number);
         --fn.separators;
         ++pos_;
         expect_operand_ = true;
         return true;
     }
-    for (const OperatorText& o : kBinaryOperators) {
-        if (!MatchesIgnoringCase(text_, pos_, o.text)) continue;
+    for (const BinaryOperator& o : kBinaryOperators) {
+        if (!MatchesIgnoringCase(text_, pos_, TextOf(o.op))) continue;
         while (entries_ > 0 && stack_[entries_ - 1].kind == Entry::kOperator &&
                stack_[entries_ - 1].level >= o.level)
             if (!ReduceOperator()) return false;
-        pos_ += std::strlen(o.text);
+        pos_ += TextOf(o.op).size();
         expect_operand_ = true;
         return PushEntry({Entry::kOperator, o.level, false, Number(o.op), 0, 0, -1}, at);
     }
-    return Fail(CompileStatus::kSyntax, at);
+    return Unexpected(at);
 }
 
 CompileResult Parser::Run() {
@@ -774,10 +818,15 @@ CompileResult Parser::Run() {
         }
         if (status_ == CompileStatus::kOk) {
             ReduceOperators();
-            if (status_ == CompileStatus::kOk && (entries_ != 0 || fragments_ != 1))
-                Fail(CompileStatus::kSyntax, text_.size());
+            if (status_ == CompileStatus::kOk && entries_ != 0)
+                Fail(SyntaxError::kMissingParenthesis, text_.size());
+            else if (status_ == CompileStatus::kOk && fragments_ != 1)
+                Fail(SyntaxError::kUnexpectedEnd, text_.size());
         }
-        if (status_ != CompileStatus::kOk) return CompileResult{status_, 0, error_at_};
+        if (status_ != CompileStatus::kOk) {
+            failure_.status = status_;
+            return failure_;
+        }
     }
     // The one operand left, or INT 0 for an empty text, then END.
     Code result = Scratch();
@@ -814,7 +863,6 @@ CompileResult Compile() {
         Parser parser(sheet::TopText(), sheet::kTopLevel - sheet::StackDepth());
         r = parser.Run();
     }
-    CheckStackLevel();
     sheet::Pop();
     return Finish(r);
 }
@@ -833,6 +881,90 @@ const char* CompileStatusText(CompileStatus status) {
         case CompileStatus::kNoText: return "no text to compile";
     }
     return "";
+}
+
+namespace {
+
+std::string Quoted(std::string_view program_text) {
+    return "\"" + pc::Cp437TextToUtf8(program_text) + "\"";
+}
+
+std::string ArgumentsTaken(int function) {
+    if (function == Number(Op::kFnChoose)) return "at least 2 arguments";
+    if (function == Number(Op::kFnApp)) return "at most 255 arguments";
+    const uint8_t count = function >= 0 && function < 256 ? kArgumentCount[function] : kNotFunction;
+    if (count == kAnyArguments) return "at least 1 argument";
+    if (count == 1) return "1 argument";
+    return std::to_string(count) + " arguments";
+}
+
+std::string FunctionName(int function) {
+    return function >= 0 && function < kOperationCount && kOperations[function].name
+               ? kOperations[function].name
+               : "the function";
+}
+
+}  // namespace
+
+std::string CompileErrorText(const CompileResult& r, std::string_view text) {
+    if (r.status != CompileStatus::kSyntax) return CompileStatusText(r.status);
+    const size_t at = std::min<size_t>(static_cast<size_t>(std::max(r.accepted, 0)), text.size());
+    const std::string token = Quoted(text.substr(at, static_cast<size_t>(std::max(r.extent, 0))));
+    switch (r.error) {
+        case SyntaxError::kNone: break;
+        case SyntaxError::kUnexpected: return "unexpected " + token;
+        case SyntaxError::kUnexpectedEnd: return "the formula ends where an operand must follow";
+        case SyntaxError::kMissingParenthesis: return "\")\" missing: the formula ends inside parentheses";
+        case SyntaxError::kBlank: return "a blank outside a string: " + token;
+        case SyntaxError::kUnknownFunction: return "unknown @function " + token;
+        case SyntaxError::kUndefinedName: return "undefined range name " + token;
+        case SyntaxError::kBadReference: return "not a valid cell address or range: " + token;
+        case SyntaxError::kNumberOutOfRange: return "number out of range: " + token;
+        case SyntaxError::kBadNumber: return "not a valid number: " + token;
+        case SyntaxError::kUnclosedString: return "unclosed string: no closing double quote";
+        case SyntaxError::kArgumentCount:
+            return FunctionName(r.function) + " takes " + ArgumentsTaken(r.function);
+        case SyntaxError::kNeedsReference:
+            return "argument " + std::to_string(r.argument) + " of " + FunctionName(r.function) +
+                   " must be a cell or range reference";
+        case SyntaxError::kNotInCodePage: {
+            std::string shown;
+            pc::AppendUtf8(shown, r.character);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.character));
+            return "the character \"" + shown + "\" (" + code + ") is not in the PC character set";
+        }
+        case SyntaxError::kNotUtf8: return "the text is not UTF-8";
+    }
+    return CompileStatusText(r.status);
+}
+
+std::optional<std::string> ProgramText(std::string_view utf8, CompileResult& failure) {
+    std::string out;
+    out.reserve(utf8.size());
+    int characters = 0;
+    while (!utf8.empty()) {
+        const pc::Utf8Step step = pc::DecodeUtf8(utf8);
+        std::optional<uint8_t> byte;
+        if (step.status == pc::Utf8Status::Ok)
+            byte = step.code_point >= 0x20 && step.code_point < 0x7F
+                       ? std::optional<uint8_t>(static_cast<uint8_t>(step.code_point))
+                       : pc::UnicodeToCp437(step.code_point);
+        if (!byte || *byte == 0) {
+            failure = CompileResult{};
+            failure.status = CompileStatus::kSyntax;
+            failure.accepted = characters;
+            failure.extent = 1;
+            const bool decoded = step.status == pc::Utf8Status::Ok;
+            failure.error = decoded ? SyntaxError::kNotInCodePage : SyntaxError::kNotUtf8;
+            failure.character = decoded ? step.code_point : 0;
+            return std::nullopt;
+        }
+        out += static_cast<char>(*byte);
+        utf8.remove_prefix(static_cast<size_t>(step.length));
+        ++characters;
+    }
+    return out;
 }
 
 void ResetParser() {

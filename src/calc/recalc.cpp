@@ -24,45 +24,28 @@ enum class Scan : uint8_t {
     kAlways,  // the result does not follow from cell values alone: always evaluated
 };
 
-struct ScanRow {
-    int first, last;
-    Scan scan;
-};
-
-constexpr ScanRow kScanRows[] = {
-    {1, 1, Scan::kCell},        // CELL
-    {2, 2, Scan::kRange},       // RANGE
-    {53, 53, Scan::kAlways},    // @RAND
-    {55, 55, Scan::kAlways},    // @NOW
-    {71, 72, Scan::kAlways},    // @VALUE, @STRING
-    {77, 79, Scan::kAlways},    // @DATEVALUE, @TIMEVALUE, @CELLPOINTER
-    {108, 108, Scan::kAlways},  // @CELL
-    {114, 114, Scan::kAlways},  // @APP
-    {256, 256, Scan::kCell},    // logical cell
-    {263, 264, Scan::kDirect},  // CELL, number cell
-    {265, 265, Scan::kCell},    // number cell
-    {267, 267, Scan::kDirect},  // logical cell
-    {283, 297, Scan::kCell},    // operators with a cell operand
-    {299, 299, Scan::kCell},    // "&" with a cell operand
-    {307, 307, Scan::kCell},    // reversed "-" with a cell operand
-    {309, 310, Scan::kCell},    // reversed "/", "^"
-    {311, 311, Scan::kDirect},  // the same, direct
-    {313, 314, Scan::kDirect},  // the same, direct
-    {448, 448, Scan::kRange},   // range value for an application function
-    {450, 451, Scan::kRange},   // database input and criteria ranges
-    {457, 461, Scan::kCell},    // accumulate one cell
-    {477, 479, Scan::kRange},   // database-relative ranges, as written
-    {487, 501, Scan::kDirect},  // operators with a direct cell operand
-    {503, 503, Scan::kDirect},  // "&" with a direct cell operand
-};
-// Database-relative cells (260, 429-449) are not checked: their rows count from the record
-// being matched, and the database functions' own range operands cover them.
+// From the operation table: operations flagged always evaluated, then every cell, direct
+// position and range operand. Database-relative cells are not checked (their rows count
+// from the record being matched, and the database functions' own range operands cover
+// them), nor cells that are not read (STORE's target, BADREF's dead reference);
+// database-relative ranges are checked as written.
+constexpr Scan ScanOf(const OperationRow& r) {
+    if (r.flags & kAlways) return Scan::kAlways;
+    switch (r.operand) {
+        case Operand::kCell:
+            return r.flags & (kDbRelative | kUnreadCell) ? Scan::kNothing : Scan::kCell;
+        case Operand::kDirect:
+            return Scan::kDirect;
+        case Operand::kRange:
+            return Scan::kRange;
+        default:
+            return Scan::kNothing;
+    }
+}
 
 constexpr std::array<Scan, kOperationCount> MakeScanTable() {
     std::array<Scan, kOperationCount> t{};
-    for (auto& e : t) e = Scan::kNothing;
-    for (const ScanRow& r : kScanRows)
-        for (int n = r.first; n <= r.last; ++n) t[n] = r.scan;
+    for (int n = 0; n < kOperationCount; ++n) t[n] = ScanOf(kOperations[n]);
     return t;
 }
 constexpr std::array<Scan, kOperationCount> kScanOf = MakeScanTable();
@@ -170,9 +153,10 @@ bool ScanMeetsChange(const uint8_t* code, int length) {
     const uint8_t* p = code;
     const uint8_t* end = code + length;
     while (p + 2 <= end) {
-        const int n = kNumberOfWord[std::min<int>(ReadWord(p), kHandlerCount - 1)];
-        const int size = OperandBytes(n, p + 2, static_cast<int>(end - p - 2));
         // Code that cannot be stepped through is evaluated rather than trusted.
+        const int n = OperationOfWord(ReadWord(p));
+        if (n < 0) return true;
+        const int size = OperandBytes(n, p + 2, static_cast<int>(end - p - 2));
         if (size < 0) return true;
         const uint8_t* operand = p + 2;
         switch (kScanOf[n]) {

@@ -1,6 +1,5 @@
 // The working range and worksheet commands as the command loop and the key pipeline use
-// them: the input range record and the Del key. Leaving an input range and erasing a cell
-// are not built yet.
+// them: the input range record, leaving it, and the Del key.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +17,16 @@ struct InputRange {
 extern InputRange g_input_range;
 
 void ResetInputRange();
-inline bool InputRangeActive() { return g_input_range.first_row != 0; }
+inline bool InputRangeActive() {
+    return g_input_range.first_row != 0;
+}
 
-// Leaves the input range: the pointer is free again. Not built.
+// Leaves the input range: the pointer is free again; the screen is redrawn.
 void LeaveInputRange();
 
-// Del in READY: erases the current cell. Not built.
+// Del in READY: erases the cell under the pointer through the entry rules (a fixed label
+// first becomes a text cell unless label security keeps it); the cell keeps its format and
+// flags and goes blank. A refusal shows its message.
 void EraseCurrentCell();
 
 }  // namespace commands

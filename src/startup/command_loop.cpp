@@ -8,6 +8,7 @@
 #include "core/notices.h"
 #include "core/program_end.h"
 #include "entry/cell_entry.h"
+#include "entry/line_editor.h"
 #include "macro/engine.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
@@ -153,6 +154,18 @@ constexpr ReadyAction kReadyActions[] = {
     {key::kBreak, Nothing},         // a handled Ctrl+Break
 };
 
+// Every key but the characters, "/", "<" and F2.
+void Dispatch(KeyCode k) {
+    ClearOverwrite();
+    for (const ReadyAction& a : kReadyActions) {
+        if (a.key == k) {
+            a.run(k);
+            return;
+        }
+    }
+    screen::Bell();
+}
+
 }  // namespace
 
 int CommandLoopStep() {
@@ -180,22 +193,16 @@ int CommandLoopStep() {
         Restart();
         return 1;
     }
-    if (IsCharacter(k)) {
-        entry::StartCellEntry(k);
+    if (IsCharacter(k) || k == key::kF2) {
+        if (k == key::kF2) entry::EditCurrentCell();
+        else entry::StartCellEntry(k);
+        // The movement key that ended the entry, as often as it stands for.
+        const entry::PendingMove move = entry::g_pending_move;
+        entry::g_pending_move = entry::PendingMove{};
+        for (int i = 0; move.key && i < move.count; ++i) Dispatch(move.key);
         return 0;
     }
-    if (k == key::kF2) {
-        entry::EditCurrentCell();
-        return 0;
-    }
-    ClearOverwrite();
-    for (const ReadyAction& a : kReadyActions) {
-        if (a.key == k) {
-            a.run(k);
-            return 0;
-        }
-    }
-    screen::Bell();
+    Dispatch(k);
     return 0;
 }
 

@@ -22,7 +22,6 @@ void StartFreshWorksheet(const pc::MachineConfig& config) {
     ui::UseStandardMessages();
     sheet::InitCellStore();
     sheet::InstallNameResolver();
-    calc::BuildOperationTable();
 }
 
 }  // namespace startup

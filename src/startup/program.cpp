@@ -13,6 +13,7 @@
 #include "core/program_end.h"
 #include "dialog/help.h"
 #include "dialog/prompt.h"
+#include "entry/templates.h"
 #include "files/app_file.h"
 #include "files/critical_error.h"
 #include "files/data_file.h"
@@ -32,6 +33,7 @@
 #include "startup/application_record.h"
 #include "startup/command_line.h"
 #include "startup/command_loop.h"
+#include "startup/movement.h"
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "startup/reset_all.h"
@@ -183,7 +185,7 @@ void StartProgram(std::vector<std::string> arguments) {
     sheet::InitCellStore();
     sheet::InstallNameResolver();
     screen::IdentifyDisplay();                                     // 5
-    calc::BuildOperationTable();                                   // 6
+    // 6: the operation table the code conversions search is a constant (calc/opcodes.h).
     RememberStartDirectory();                                      // 7
     InterpretCommandLine(arguments);                               // 8
     if (OpenProgramFile(false) != OpenStatus::kOk) EndProgram();
@@ -222,6 +224,8 @@ void InitialiseApplication() {
     if (prefix != '\'' && prefix != '^' && prefix != '"') sheet::g_state.default_label_prefix = '\'';
 
     screen::SetWindowsToWholeSheet();                              // 13
+    ResetMovement();
+    entry::ResetTemplates();  // the template table comes from a start-up macro each time
     EnterDataDirectory();                                          // 14
     TitlePause();                                                  // 15
     dialog::OpenHelpFile();                                        // 16

@@ -232,13 +232,25 @@ bool ReadKeyLoop(AtEndOfInput at_end) {
     }
 }
 
+// Asked by a formula loop that has run a while: lets the front end deliver a Ctrl+Break
+// typed meanwhile, and stops the loop when one is pending and allowed. The flag stays for
+// the next key request, which handles the break as always.
+bool BreakStopsFormulaLoop() {
+    if (pc::FrontEnd* front_end = pc::CurrentFrontEnd()) (void)front_end->WaitForInput(0);
+    return g_keys.break_flag != 0 && BreakAllowed();
+}
+
 }  // namespace
 
 void HookCtrlBreak() {
     pc::g_vectors.ctrl_break = [] { g_keys.break_flag = kBreakFromHook; };
+    calc::g_break_hook.pending = BreakStopsFormulaLoop;
 }
 
-void UnhookCtrlBreak() { pc::g_vectors.ctrl_break = nullptr; }
+void UnhookCtrlBreak() {
+    pc::g_vectors.ctrl_break = nullptr;
+    calc::g_break_hook.pending = nullptr;
+}
 
 KeyCode TranslateBiosKey() {
     if (screen::MouseEventWaiting()) {

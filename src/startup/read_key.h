@@ -17,7 +17,8 @@
 
 namespace startup {
 
-// Start-up: Ctrl+Break from the BIOS sets the break flag to -1. Shutdown removes the hook.
+// Start-up: Ctrl+Break from the BIOS sets the break flag to -1, and a formula loop asks,
+// now and then, whether a pending and allowed break stops it. Shutdown removes both hooks.
 void HookCtrlBreak();
 void UnhookCtrlBreak();
 

@@ -10,6 +10,9 @@
 #include "calc/recalc.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
+#include "entry/cell_entry.h"
+#include "entry/line_editor.h"
+#include "entry/templates.h"
 #include "core/key_reader.h"
 #include "core/key_state.h"
 #include "core/messages.h"
@@ -30,6 +33,7 @@
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
 #include "startup/program.h"
+#include "startup/movement.h"
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
@@ -110,10 +114,14 @@ void ResetAll() {
     // entry, dialog, macro, commands
     macro::ResetEngine();
     commands::ResetInputRange();
+    entry::ResetTemplates();
+    entry::ResetEditor();
+    entry::ResetCellEntry();
     commands::g_start_directory.clear();
 
     // startup
     ResetProgramFile();
+    ResetMovement();
     g_paths = StartupPaths{};
 
     // The fixed shutdown order, each step from its owner.

@@ -36,25 +36,25 @@ inline Bytes W(int w) {
     return b;
 }
 inline Bytes Int(int v) {
-    Bytes b = O(5);
+    Bytes b = O(Op::kInt);
     PutWord(b, v);
     return b;
 }
 inline Bytes Long(int32_t v) {
-    Bytes b = O(7);
+    Bytes b = O(Op::kLong);
     PutWord(b, static_cast<int>(static_cast<uint32_t>(v) & 0xFFFF));
     PutWord(b, static_cast<int>(static_cast<uint32_t>(v) >> 16));
     return b;
 }
 inline Bytes Real(double d) {
-    Bytes b = O(0);
+    Bytes b = O(Op::kReal);
     uint8_t raw[8];
     std::memcpy(raw, &d, 8);
     b.insert(b.end(), raw, raw + 8);
     return b;
 }
 inline Bytes Str(std::string_view s) {
-    Bytes b = O(6);
+    Bytes b = O(Op::kStr);
     PutWord(b, static_cast<int>(s.size()));
     // Byte by byte: g++ 12 sees a phantom overread in a range insert of a short view.
     for (char c : s) b.push_back(static_cast<uint8_t>(c));
@@ -67,7 +67,8 @@ inline Bytes CellOp(int number, int column, int row) {
     PutWord(b, row);
     return b;
 }
-inline Bytes CellAt(int column, int row) { return CellOp(1, column, row); }
+inline Bytes CellOp(Op op, int column, int row) { return CellOp(Number(op), column, row); }
+inline Bytes CellAt(int column, int row) { return CellOp(Op::kCell, column, row); }
 // A range operation (RANGE by default): first and last column - 1, first and last row.
 inline Bytes RangeOp(int number, int c1, int r1, int c2, int r2) {
     Bytes b = O(number);
@@ -77,7 +78,10 @@ inline Bytes RangeOp(int number, int c1, int r1, int c2, int r2) {
     PutWord(b, r2);
     return b;
 }
-inline Bytes Range(int c1, int r1, int c2, int r2) { return RangeOp(2, c1, r1, c2, r2); }
+inline Bytes RangeOp(Op op, int c1, int r1, int c2, int r2) {
+    return RangeOp(Number(op), c1, r1, c2, r2);
+}
+inline Bytes Range(int c1, int r1, int c2, int r2) { return RangeOp(Op::kRange, c1, r1, c2, r2); }
 
 inline Bytes Code(std::initializer_list<Bytes> pieces) {
     Bytes out;

@@ -27,8 +27,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         ResetChain();
-        BuildOperationTable();
-    }
+        }
 
     // A formula start for worksheet cell (column, row) followed by `code`.
     static Bytes Formula(int column, int row, const Bytes& code) {
@@ -141,6 +140,18 @@ TEST_F(LoaderTest, SingleReferenceFormula) {
     EXPECT_EQ(StoredBytes(6, 1), Code({O(ExecutableWord(257)), Bytes{5, 1, 0}, W(0x8003), Bytes{0, 1, 0}}));
     Bytes back;
     ASSERT_TRUE(ReadStoredCode(6 + kCodeBase, 1, back));
+    EXPECT_EQ(back, stored);
+}
+
+// Code after an END is never run, but it was loaded, and saving must write it back as it
+// came (the fuzzer's input, byte for byte: INT 1, END, INT 2).
+TEST_F(LoaderTest, CodeAfterEndReadsBackAsStored) {
+    PutNumber(5, 1, 0);
+    const Bytes stored = {0x01, 0x01, 0x04, 0x01, 0x00, 0x0a, 0x00, 0x05, 0x00,
+                          0x01, 0x00, 0xfc, 0x01, 0x05, 0x00, 0x02, 0x00};
+    ASSERT_EQ(LoadStoredCode(5 + kCodeBase, 1, stored), LoadStatus::kOk);
+    Bytes back;
+    ASSERT_TRUE(ReadStoredCode(5 + kCodeBase, 1, back));
     EXPECT_EQ(back, stored);
 }
 

@@ -126,13 +126,9 @@ class EvalTest : public sheet::testing::StoreTest {
             ASSERT_TRUE(sheet::Find(column, row));
         }
         ASSERT_TRUE(sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kFormula));
-        const int fill = g_compile.fill;
-        const CompileResult r = CompileText(expression);
-        ASSERT_TRUE(r.Ok()) << expression;
-        Bytes code(g_compile.bytes + g_compile.start, g_compile.bytes + g_compile.start + r.length);
-        g_compile.fill = fill;
-        ASSERT_TRUE(ConvertCode(code, CodeForm::kExecutable, CodeForm::kStored));
-        LoadCode(column, row, MakeFormulaCode(column, row, code, strict));
+        const FormulaLoad r = LoadFormula(column, row, expression, strict);
+        ASSERT_TRUE(r.compile.Ok()) << expression;
+        ASSERT_EQ(r.load, LoadStatus::kOk) << expression;
     }
     // Stored code with its formula start, loaded at the end of the chain.
     static void LoadCode(int column, int row, const Bytes& stored) {

@@ -83,6 +83,19 @@ TEST(TextToNumber, DefaultSettings) {
     ExpectCases(cases, std::size(cases), sheet::International{});
 }
 
+// A number the doubles cannot hold is not a number, but says why (the parser names it).
+TEST(TextToNumber, NumbersBeyondTheDoublesSaySo) {
+    const struct {
+        const char* text;
+        bool out_of_range;
+    } cases[] = {
+        {"1E400", true},   {"-1E400", true},  {"(1E400)", true}, {"1E308", false},
+        {"1E-400", false}, {"1E1000", false}, {"abc", false},    {"1,23", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextToNumber(c.text, sheet::International{}).out_of_range, c.out_of_range) << c.text;
+}
+
 TEST(TextToNumber, OtherInternationalSettings) {
     sheet::International settings;
     settings.thousands = '.';

@@ -62,7 +62,6 @@ TEST(Opcodes, ArgumentCountsAndFlags) {
 }
 
 TEST(Opcodes, ExecutableWordsAreDenseAndConvertBack) {
-    BuildOperationTable();
     std::set<uint16_t> words;
     int existing = 0;
     for (int n = 0; n < kOperationCount; ++n) {
@@ -80,7 +79,6 @@ TEST(Opcodes, ExecutableWordsAreDenseAndConvertBack) {
     EXPECT_EQ(kHandlerCount, existing + 1);
     EXPECT_EQ(OperationOfWord(0), -1);
     EXPECT_EQ(OperationOfWord(static_cast<uint16_t>(existing + 1)), -1);
-    BuildOperationTable();  // again: still sorted
     EXPECT_EQ(OperationOfWord(ExecutableWord(Op::kEnd)), 508);
 }
 

@@ -26,8 +26,6 @@ namespace {
 
 using namespace calc::testing;
 
-constexpr int kEnd = 508, kSpill = 506, kJump = 452, kIfJump = 472;
-
 struct Case {
     std::string text;
     Bytes code;  // without the END that every compiled expression ends with
@@ -48,7 +46,7 @@ protected:
             const CompileResult r = CompileText(c.text);
             ASSERT_TRUE(r.Ok()) << c.text << " failed at " << r.accepted;
             Bytes expected = c.code;
-            const Bytes end = O(kEnd);
+            const Bytes end = O(Op::kEnd);
             expected.insert(expected.end(), end.begin(), end.end());
             const Bytes actual = LastCompiled(r);
             EXPECT_EQ(actual, expected) << c.text << "\ncompiled:\n"
@@ -73,85 +71,85 @@ TEST_F(ParserTest, LiteralsAndReferences) {
         {"$B$2", CellAt(2, 2)},
         {"iv32000", CellAt(256, 32000)},
         {"A1..B3", CellAt(1, 1)},              // a range used as a value is its first cell
-        {"B3.A1+1", Code({CellAt(1, 1), Int(1), O(9)})},  // corners normalised
+        {"B3.A1+1", Code({CellAt(1, 1), Int(1), O(Op::kAdd)})},  // corners normalised
     });
 }
 
 TEST_F(ParserTest, EachOperator) {
     ExpectCases({
-        {"1+2", Code({Int(1), Int(2), O(9)})},
-        {"1-2", Code({Int(1), Int(2), O(10)})},
-        {"1*2", Code({Int(1), Int(2), O(11)})},
-        {"1/2", Code({Int(1), Int(2), O(12)})},
-        {"1^2", Code({Int(1), Int(2), O(kSpill), O(13)})},  // "^" spills first
-        {"1=2", Code({Int(1), Int(2), O(14)})},
-        {"1<>2", Code({Int(1), Int(2), O(15)})},
-        {"1<=2", Code({Int(1), Int(2), O(16)})},
-        {"1>=2", Code({Int(1), Int(2), O(17)})},
-        {"1<2", Code({Int(1), Int(2), O(18)})},
-        {"1>2", Code({Int(1), Int(2), O(19)})},
-        {"1#AND#2", Code({Int(1), Int(2), O(20)})},
-        {"1#or#2", Code({Int(1), Int(2), O(21)})},
-        {"#NOT#1", Code({Int(1), O(22)})},
-        {"-1", Code({Int(1), O(8)})},
+        {"1+2", Code({Int(1), Int(2), O(Op::kAdd)})},
+        {"1-2", Code({Int(1), Int(2), O(Op::kSub)})},
+        {"1*2", Code({Int(1), Int(2), O(Op::kMul)})},
+        {"1/2", Code({Int(1), Int(2), O(Op::kDiv)})},
+        {"1^2", Code({Int(1), Int(2), O(Op::kSpill), O(Op::kPow)})},  // "^" spills first
+        {"1=2", Code({Int(1), Int(2), O(Op::kEq)})},
+        {"1<>2", Code({Int(1), Int(2), O(Op::kNe)})},
+        {"1<=2", Code({Int(1), Int(2), O(Op::kLe)})},
+        {"1>=2", Code({Int(1), Int(2), O(Op::kGe)})},
+        {"1<2", Code({Int(1), Int(2), O(Op::kLt)})},
+        {"1>2", Code({Int(1), Int(2), O(Op::kGt)})},
+        {"1#AND#2", Code({Int(1), Int(2), O(Op::kAnd)})},
+        {"1#or#2", Code({Int(1), Int(2), O(Op::kOr)})},
+        {"#NOT#1", Code({Int(1), O(Op::kNot)})},
+        {"-1", Code({Int(1), O(Op::kNeg)})},
         {"+1", Int(1)},                        // unary plus is ignored
-        {"\"a\"&\"b\"", Code({Str("a"), Str("b"), O(24)})},
-        {"-A1", Code({CellAt(1, 1), O(8)})},
+        {"\"a\"&\"b\"", Code({Str("a"), Str("b"), O(Op::kConcat)})},
+        {"-A1", Code({CellAt(1, 1), O(Op::kNeg)})},
     });
 }
 
 TEST_F(ParserTest, RightOperandNeedingMoreRegistersGoesFirst) {
     ExpectCases({
         // 2*3 needs two registers, the 1 one: the product first, the operator mirrored.
-        {"1-2*3", Code({Int(2), Int(3), O(11), Int(1), O(266)})},
-        {"1/(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(268)})},
-        {"1^(2*3)", Code({Int(2), Int(3), O(11), Int(1), O(kSpill), O(269)})},
-        {"1<(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(19)})},
-        {"1>(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(18)})},
-        {"1<=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(17)})},
-        {"1>=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(16)})},
-        {"1+2*3", Code({Int(2), Int(3), O(11), Int(1), O(9)})},
-        {"1=(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(14)})},
-        {"1#AND#(2+3)", Code({Int(2), Int(3), O(9), Int(1), O(20)})},
+        {"1-2*3", Code({Int(2), Int(3), O(Op::kMul), Int(1), O(Op::kRevSub)})},
+        {"1/(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kRevDiv)})},
+        {"1^(2*3)", Code({Int(2), Int(3), O(Op::kMul), Int(1), O(Op::kSpill), O(Op::kRevPow)})},
+        {"1<(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kGt)})},
+        {"1>(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kLt)})},
+        {"1<=(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kGe)})},
+        {"1>=(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kLe)})},
+        {"1+2*3", Code({Int(2), Int(3), O(Op::kMul), Int(1), O(Op::kAdd)})},
+        {"1=(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kEq)})},
+        {"1#AND#(2+3)", Code({Int(2), Int(3), O(Op::kAdd), Int(1), O(Op::kAnd)})},
         // "&" keeps its order; equal estimates keep it too.
-        {"\"a\"&(\"b\"&\"c\")", Code({Str("a"), Str("b"), Str("c"), O(24), O(24)})},
-        {"(1+2)-(3+4)", Code({Int(1), Int(2), O(9), Int(3), Int(4), O(9), O(10)})},
+        {"\"a\"&(\"b\"&\"c\")", Code({Str("a"), Str("b"), Str("c"), O(Op::kConcat), O(Op::kConcat)})},
+        {"(1+2)-(3+4)", Code({Int(1), Int(2), O(Op::kAdd), Int(3), Int(4), O(Op::kAdd), O(Op::kSub)})},
         // A function of two arguments needs one register more than they do; of one, not.
-        {"1-@ROUND(1,2)", Code({Int(1), Int(2), O(63), Int(1), O(266)})},
-        {"1-@ABS(2)", Code({Int(1), Int(2), O(33), O(10)})},
+        {"1-@ROUND(1,2)", Code({Int(1), Int(2), O(Op::kFnRound), Int(1), O(Op::kRevSub)})},
+        {"1-@ABS(2)", Code({Int(1), Int(2), O(Op::kFnAbs), O(Op::kSub)})},
     });
 }
 
 TEST_F(ParserTest, PrecedenceShowsInTheCodesStructure) {
     ExpectCases({
         // 2*(3^2)+1 = 19
-        {"2*3^2+1", Code({Int(3), Int(2), O(kSpill), O(13), Int(2), O(11), Int(1), O(9)})},
+        {"2*3^2+1", Code({Int(3), Int(2), O(Op::kSpill), O(Op::kPow), Int(2), O(Op::kMul), Int(1), O(Op::kAdd)})},
         // 1+(2*(3^2))-1 = 18
         {"1+2*3^2-1",
-         Code({Int(3), Int(2), O(kSpill), O(13), Int(2), O(11), Int(1), O(9), Int(1), O(10)})},
+         Code({Int(3), Int(2), O(Op::kSpill), O(Op::kPow), Int(2), O(Op::kMul), Int(1), O(Op::kAdd), Int(1), O(Op::kSub)})},
         // (-2)^2 = 4: unary minus binds more strongly than "^"
-        {"-2^2", Code({Int(2), O(8), Int(2), O(kSpill), O(13)})},
+        {"-2^2", Code({Int(2), O(Op::kNeg), Int(2), O(Op::kSpill), O(Op::kPow)})},
         // (2^3)^2 = 64: "^" groups from the left
-        {"2^3^2", Code({Int(2), Int(3), O(kSpill), O(13), Int(2), O(kSpill), O(13)})},
-        {"#NOT#1=2#AND#3", Code({Int(1), Int(2), O(14), O(22), Int(3), O(20)})},
-        {"1+2&3", Code({Int(2), Int(3), O(24), Int(1), O(9)})},  // "&" binds strongest
-        {"A1..B3+1", Code({CellAt(1, 1), Int(1), O(9)})},
+        {"2^3^2", Code({Int(2), Int(3), O(Op::kSpill), O(Op::kPow), Int(2), O(Op::kSpill), O(Op::kPow)})},
+        {"#NOT#1=2#AND#3", Code({Int(1), Int(2), O(Op::kEq), O(Op::kNot), Int(3), O(Op::kAnd)})},
+        {"1+2&3", Code({Int(2), Int(3), O(Op::kConcat), Int(1), O(Op::kAdd)})},  // "&" binds strongest
+        {"A1..B3+1", Code({CellAt(1, 1), Int(1), O(Op::kAdd)})},
         {"((7))", Int(7)},
     });
 }
 
 TEST_F(ParserTest, Aggregates) {
-    const Bytes sum_a1_a3_5 = Code({O(454), Range(1, 1, 1, 3), O(462), Int(5), O(467), O(80)});
+    const Bytes sum_a1_a3_5 = Code({O(Op::kSumStart), Range(1, 1, 1, 3), O(Op::kSumRange), Int(5), O(Op::kSumValue), O(Op::kFnSum)});
     ExpectCases({
         {"@SUM(A1..A3,5)", sum_a1_a3_5},
         {"@sum(A1..A3,5)", sum_a1_a3_5},  // names ignore case
-        {"@SUM(A1)", Code({O(454), Range(1, 1, 1, 1), O(462), O(80)})},
-        {"@AVG(B1+1)", Code({O(454), CellAt(2, 1), Int(1), O(9), O(467), O(81)})},
-        {"@COUNT(A1..A2)", Code({O(454), Range(1, 1, 1, 2), O(463), O(82)})},
-        {"@MIN(1,A1..B2)", Code({O(456), Int(1), O(470), Range(1, 1, 2, 2), O(465), O(83)})},
-        {"@MAX(1)", Code({O(455), Int(1), O(469), O(84)})},
-        {"@VAR(1)", Code({O(454), Int(1), O(471), O(87)})},
-        {"@STD(A1..A2)", Code({O(454), Range(1, 1, 1, 2), O(466), O(88)})},
+        {"@SUM(A1)", Code({O(Op::kSumStart), Range(1, 1, 1, 1), O(Op::kSumRange), O(Op::kFnSum)})},
+        {"@AVG(B1+1)", Code({O(Op::kSumStart), CellAt(2, 1), Int(1), O(Op::kAdd), O(Op::kSumValue), O(Op::kFnAvg)})},
+        {"@COUNT(A1..A2)", Code({O(Op::kSumStart), Range(1, 1, 1, 2), O(Op::kCountRange), O(Op::kFnCount)})},
+        {"@MIN(1,A1..B2)", Code({O(Op::kMinStart), Int(1), O(Op::kMinValue), Range(1, 1, 2, 2), O(Op::kMinRange), O(Op::kFnMin)})},
+        {"@MAX(1)", Code({O(Op::kMaxStart), Int(1), O(Op::kMaxValue), O(Op::kFnMax)})},
+        {"@VAR(1)", Code({O(Op::kSumStart), Int(1), O(Op::kVarValue), O(Op::kFnVar)})},
+        {"@STD(A1..A2)", Code({O(Op::kSumStart), Range(1, 1, 1, 2), O(Op::kVarRange), O(Op::kFnStd)})},
     });
 }
 
@@ -160,58 +158,58 @@ TEST_F(ParserTest, ChooseAndIf) {
         // Alternatives INT 1 (4 bytes), STR "b" (5) and REAL# 2.5 (10), a JUMP (4) after
         // each but the last: offsets 0, 8, 17; total 27; jumps to the end: 19 and 10.
         {"@CHOOSE(A1,1,\"b\",2.5)",
-         Code({CellAt(1, 1), O(48), W(3), W(0), W(8), W(17), W(27), Int(1), O(kJump), W(19),
-               Str("b"), O(kJump), W(10), Real(2.5)})},
-        {"@CHOOSE(0,\"a\")", Code({Int(0), O(48), W(1), W(0), W(5), Str("a")})},
+         Code({CellAt(1, 1), O(Op::kFnChoose), W(3), W(0), W(8), W(17), W(27), Int(1), O(Op::kJump), W(19),
+               Str("b"), O(Op::kJump), W(10), Real(2.5)})},
+        {"@CHOOSE(0,\"a\")", Code({Int(0), O(Op::kFnChoose), W(1), W(0), W(5), Str("a")})},
         // SPILL c IFJUMP(past SPILL a JUMP) SPILL a JUMP(past SPILL b) SPILL b
-        {"@IF(A1,1,2)", Code({O(kSpill), CellAt(1, 1), O(kIfJump), W(10), O(kSpill), Int(1),
-                              O(kJump), W(6), O(kSpill), Int(2)})},
+        {"@IF(A1,1,2)", Code({O(Op::kSpill), CellAt(1, 1), O(Op::kJumpIfFalse), W(10), O(Op::kSpill), Int(1),
+                              O(Op::kJump), W(6), O(Op::kSpill), Int(2)})},
         // The inner @IF is 26 bytes: the outer jumps are 2 + 7 + 4 and 2 + 26.
         {"@IF(1,\"yes\",@IF(0,2,3))",
-         Code({O(kSpill), Int(1), O(kIfJump), W(13), O(kSpill), Str("yes"), O(kJump), W(28),
-               O(kSpill), O(kSpill), Int(0), O(kIfJump), W(10), O(kSpill), Int(2), O(kJump),
-               W(6), O(kSpill), Int(3)})},
+         Code({O(Op::kSpill), Int(1), O(Op::kJumpIfFalse), W(13), O(Op::kSpill), Str("yes"), O(Op::kJump), W(28),
+               O(Op::kSpill), O(Op::kSpill), Int(0), O(Op::kJumpIfFalse), W(10), O(Op::kSpill), Int(2), O(Op::kJump),
+               W(6), O(Op::kSpill), Int(3)})},
     });
 }
 
 TEST_F(ParserTest, FunctionsTakingReferences) {
     ExpectCases({
         // @VLOOKUP and @HLOOKUP: first argument, third argument, then the range.
-        {"@VLOOKUP(5,A1..C9,2)", Code({Int(5), Int(2), Range(1, 1, 3, 9), O(85)})},
-        {"@HLOOKUP(\"x\",A1..C9,3)", Code({Str("x"), Int(3), Range(1, 1, 3, 9), O(90)})},
+        {"@VLOOKUP(5,A1..C9,2)", Code({Int(5), Int(2), Range(1, 1, 3, 9), O(Op::kFnVlookup)})},
+        {"@HLOOKUP(\"x\",A1..C9,3)", Code({Str("x"), Int(3), Range(1, 1, 3, 9), O(Op::kFnHlookup)})},
         // @INDEX: second and third arguments, then the range.
-        {"@INDEX(A1..C9,1,2)", Code({Int(1), Int(2), Range(1, 1, 3, 9), O(98)})},
-        {"@NPV(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(86)})},
-        {"@IRR(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(89)})},
-        {"@CELL(\"width\",A1)", Code({Str("width"), Range(1, 1, 1, 1), O(108)})},
-        {"@COLS(A1..C3)", Code({Range(1, 1, 3, 3), O(99)})},
-        {"@ROWS(A1..C3)", Code({Range(1, 1, 3, 3), O(100)})},
-        {"@S(A1)", Code({Range(1, 1, 1, 1), O(111)})},
-        {"@N(A1)", Code({Range(1, 1, 1, 1), O(112)})},
+        {"@INDEX(A1..C9,1,2)", Code({Int(1), Int(2), Range(1, 1, 3, 9), O(Op::kFnIndex)})},
+        {"@NPV(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(Op::kFnNpv)})},
+        {"@IRR(0.1,B1..B5)", Code({Real(0.1), Range(2, 1, 2, 5), O(Op::kFnIrr)})},
+        {"@CELL(\"width\",A1)", Code({Str("width"), Range(1, 1, 1, 1), O(Op::kFnCellInfo)})},
+        {"@COLS(A1..C3)", Code({Range(1, 1, 3, 3), O(Op::kFnCols)})},
+        {"@ROWS(A1..C3)", Code({Range(1, 1, 3, 3), O(Op::kFnRows)})},
+        {"@S(A1)", Code({Range(1, 1, 1, 1), O(Op::kFnS)})},
+        {"@N(A1)", Code({Range(1, 1, 1, 1), O(Op::kFnN)})},
         // @D functions: the field, the input range as 450, the criteria range as 451.
         {"@DSUM(A1..C9,1,E1..E2)",
-         Code({Int(1), RangeOp(450, 1, 1, 3, 9), RangeOp(451, 5, 1, 5, 2), O(91)})},
+         Code({Int(1), RangeOp(Op::kDbInput, 1, 1, 3, 9), RangeOp(Op::kCriteria, 5, 1, 5, 2), O(Op::kFnDsum)})},
         {"@DCOUNT(A1..C9,\"f\",E1..E2)",
-         Code({Str("f"), RangeOp(450, 1, 1, 3, 9), RangeOp(451, 5, 1, 5, 2), O(93)})},
+         Code({Str("f"), RangeOp(Op::kDbInput, 1, 1, 3, 9), RangeOp(Op::kCriteria, 5, 1, 5, 2), O(Op::kFnDcount)})},
         // An @@ result where a range is expected: its last operation becomes 304-306.
-        {"@COLS(@@(\"A1..B2\"))", Code({Str("A1..B2"), O(304), O(99)})},
-        {"@SUM(@@(\"A1..B2\"))", Code({O(454), Str("A1..B2"), O(304), O(462), O(80)})},
+        {"@COLS(@@(\"A1..B2\"))", Code({Str("A1..B2"), O(Op::kAtRange), O(Op::kFnCols)})},
+        {"@SUM(@@(\"A1..B2\"))", Code({O(Op::kSumStart), Str("A1..B2"), O(Op::kAtRange), O(Op::kSumRange), O(Op::kFnSum)})},
         {"@DSUM(@@(\"A1..C9\"),1,@@(\"E1\"))",
-         Code({Int(1), Str("A1..C9"), O(305), Str("E1"), O(306), O(91)})},
-        {"@@(\"A1\")", Code({Str("A1"), O(115)})},
+         Code({Int(1), Str("A1..C9"), O(Op::kAtDbInput), Str("E1"), O(Op::kAtCriteria), O(Op::kFnDsum)})},
+        {"@@(\"A1\")", Code({Str("A1"), O(Op::kFnAt)})},
     });
 }
 
 TEST_F(ParserTest, SpillsAndOtherFunctions) {
     ExpectCases({
-        {"@SIN(1)", Code({Int(1), O(kSpill), O(39)})},       // spill before the operation
-        {"@ISERR(A1)", Code({CellAt(1, 1), O(kSpill), O(50)})},
-        {"@ROUND(A1,2)", Code({CellAt(1, 1), Int(2), O(63)})},
-        {"@REPLACE(\"abc\",0,1,\"x\")", Code({Str("abc"), Int(0), Int(1), Str("x"), O(106)})},
-        {"@PI", O(38)},                                      // no arguments, no parentheses
-        {"@NA+1", Code({O(31), Int(1), O(9)})},
-        {"@ABS(-A1)", Code({CellAt(1, 1), O(8), O(33)})},
-        {"@ROUND(1;2)", Code({Int(1), Int(2), O(63)})},       // ";" always separates
+        {"@SIN(1)", Code({Int(1), O(Op::kSpill), O(Op::kFnSin)})},       // spill before the operation
+        {"@ISERR(A1)", Code({CellAt(1, 1), O(Op::kSpill), O(Op::kFnIsErr)})},
+        {"@ROUND(A1,2)", Code({CellAt(1, 1), Int(2), O(Op::kFnRound)})},
+        {"@REPLACE(\"abc\",0,1,\"x\")", Code({Str("abc"), Int(0), Int(1), Str("x"), O(Op::kFnReplace)})},
+        {"@PI", O(Op::kFnPi)},                                      // no arguments, no parentheses
+        {"@NA+1", Code({O(Op::kFnNa), Int(1), O(Op::kAdd)})},
+        {"@ABS(-A1)", Code({CellAt(1, 1), O(Op::kNeg), O(Op::kFnAbs)})},
+        {"@ROUND(1;2)", Code({Int(1), Int(2), O(Op::kFnRound)})},       // ";" always separates
     });
 }
 
@@ -219,11 +217,11 @@ TEST_F(ParserTest, ApplicationFunctions) {
     ASSERT_TRUE(RegisterAppFunction(156, "@THREEONE("));
     ExpectCases({
         // References go as range values (448), then @APP with the count and entry + 156.
-        {"@THREEONE(A1..B2,5)", Code({RangeOp(448, 1, 1, 2, 2), Int(5), O(114), W(2 | 156 << 8)})},
-        {"@threeone", Code({O(114), W(0 | 156 << 8)})},
-        {"@THREEONE(@@(\"A1\"))", Code({Str("A1"), O(308), O(114), W(1 | 156 << 8)})},
+        {"@THREEONE(A1..B2,5)", Code({RangeOp(Op::kAppRange, 1, 1, 2, 2), Int(5), O(Op::kFnApp), W(2 | 156 << 8)})},
+        {"@threeone", Code({O(Op::kFnApp), W(0 | 156 << 8)})},
+        {"@THREEONE(@@(\"A1\"))", Code({Str("A1"), O(Op::kAtAppRange), O(Op::kFnApp), W(1 | 156 << 8)})},
         // "@APP" written out: the first argument is not counted, the code is 114.
-        {"@APP(\"X\",1)", Code({Str("X"), Int(1), O(114), W(1 | 114 << 8)})},
+        {"@APP(\"X\",1)", Code({Str("X"), Int(1), O(Op::kFnApp), W(1 | 114 << 8)})},
     });
 }
 
@@ -233,35 +231,40 @@ TEST_F(ParserTest, NamesResolveToTheirRange) {
     ASSERT_EQ(sheet::CreateName("!HID", {4, 1, 4, 1}), sheet::NameStatus::kOk);
     ASSERT_EQ(sheet::CreateName("ALLB", {2, 1, 2, -1}), sheet::NameStatus::kOk);
     ExpectCases({
-        {"@SUM(TOTAL)", Code({O(454), Range(2, 2, 3, 4), O(462), O(80)})},
-        {"TOTAL*2", Code({CellAt(2, 2), Int(2), O(11)})},
+        {"@SUM(TOTAL)", Code({O(Op::kSumStart), Range(2, 2, 3, 4), O(Op::kSumRange), O(Op::kFnSum)})},
+        {"TOTAL*2", Code({CellAt(2, 2), Int(2), O(Op::kMul)})},
         {"!HID", CellAt(4, 1)},                                       // hidden names work
-        {"@SUM(ALLB)", Code({O(454), Range(2, 1, 2, 500), O(462), O(80)})},  // to the last row
+        {"@SUM(ALLB)", Code({O(Op::kSumStart), Range(2, 1, 2, 500), O(Op::kSumRange), O(Op::kFnSum)})},  // to the last row
+        // A leading "$" on the whole text is dropped before the name is looked up.
+        {"$TOTAL*2", Code({CellAt(2, 2), Int(2), O(Op::kMul)})},
+        {"@SUM($TOTAL)", Code({O(Op::kSumStart), Range(2, 2, 3, 4), O(Op::kSumRange), O(Op::kFnSum)})},
+        {"$A$1..$B$2+1", Code({CellAt(1, 1), Int(1), O(Op::kAdd)})},
     });
     EXPECT_FALSE(CompileText("TOTALS").Ok());
+    EXPECT_FALSE(CompileText("$$TOTAL").Ok());  // one "$" only
 }
 
 TEST_F(ParserTest, DatabaseRelativeReferences) {
     g_database.input = {1, 1, 3, 9};  // A1..C9: field names in row 1, records from row 2
     ExpectCases({
-        {"B2", CellOp(260, 2, 2)},
-        {"D2", CellOp(260, 4, 2)},                  // anywhere in the first data row
+        {"B2", CellOp(Op::kDbCell, 2, 2)},
+        {"D2", CellOp(Op::kDbCell, 4, 2)},                  // anywhere in the first data row
         {"D5", CellAt(4, 5)},                         // outside
-        {"B5+1", Code({CellOp(260, 2, 5), Int(1), O(9)})},
-        {"@SUM(A2..B3)", Code({O(454), RangeOp(477, 1, 2, 2, 3), O(462), O(80)})},
-        {"@SUM(A2..D3)", Code({O(454), Range(1, 2, 4, 3), O(462), O(80)})},  // D3 outside
+        {"B5+1", Code({CellOp(Op::kDbCell, 2, 5), Int(1), O(Op::kAdd)})},
+        {"@SUM(A2..B3)", Code({O(Op::kSumStart), RangeOp(Op::kDbRange, 1, 2, 2, 3), O(Op::kSumRange), O(Op::kFnSum)})},
+        {"@SUM(A2..D3)", Code({O(Op::kSumStart), Range(1, 2, 4, 3), O(Op::kSumRange), O(Op::kFnSum)})},  // D3 outside
     });
 }
 
 TEST_F(ParserTest, InternationalSeparators) {
     sheet::SetInternational(',', '.', '|', "$");
     ExpectCases({
-        {"@ROUND(1|2)", Code({Int(1), Int(2), O(63)})},
-        {"@ROUND(1;2)", Code({Int(1), Int(2), O(63)})},
+        {"@ROUND(1|2)", Code({Int(1), Int(2), O(Op::kFnRound)})},
+        {"@ROUND(1;2)", Code({Int(1), Int(2), O(Op::kFnRound)})},
     });
     EXPECT_EQ(CompileText("@ROUND(1,2)").accepted, 7);  // "," no longer separates
     sheet::SetInternational('.', ',', ';', "DM");
-    ExpectCases({{"1,5+1", Code({Real(1.5), Int(1), O(9)})}});
+    ExpectCases({{"1,5+1", Code({Real(1.5), Int(1), O(Op::kAdd)})}});
 }
 
 struct Failure {
@@ -308,6 +311,94 @@ TEST_F(ParserTest, SyntaxErrorsReportHowFarTheyGot) {
     }
     EXPECT_TRUE(CompileText("1").Ok());
     EXPECT_FALSE(g_parser.failed);
+}
+
+// What is wrong, and the character it is wrong at: the token at fault, the text starting
+// there for `extent` characters.
+TEST_F(ParserTest, SyntaxErrorsSayWhatIsWrongAndWhere) {
+    using E = SyntaxError;
+    ASSERT_EQ(sheet::CreateName("TOTAL", {2, 2, 3, 4}), sheet::NameStatus::kOk);
+    const struct {
+        const char* text;
+        SyntaxError error;
+        int accepted;
+        const char* token;   // the text at fault
+        int function;        // kArgumentCount, kNeedsReference
+        int argument;        // kNeedsReference
+    } cases[] = {
+        {"1 2", E::kUnexpected, 2, "2", -1, 0},             // two operands, no operator
+        {"(1) 2", E::kUnexpected, 4, "2", -1, 0},
+        {"1+2x", E::kUnexpected, 3, "x", -1, 0},            // a number run into letters
+        {"12%x+1", E::kUnexpected, 3, "x", -1, 0},
+        {"1x 2", E::kUnexpected, 1, "x", -1, 0},            // the first fault stands
+        {"1#XOR#2", E::kUnexpected, 1, "#XOR#", -1, 0},
+        {"1,2", E::kUnexpected, 1, ",", -1, 0},             // a separator outside a function
+        {"1.2.3", E::kBadNumber, 0, "1.2.3", -1, 0},
+        {"1e400", E::kNumberOutOfRange, 0, "1e400", -1, 0},
+        {"2*1E400+1", E::kNumberOutOfRange, 2, "1E400", -1, 0},
+        {"\"abc", E::kUnclosedString, 0, "\"abc", -1, 0},
+        {"@FOO(1)", E::kUnknownFunction, 0, "@FOO", -1, 0},
+        {"1+@foo", E::kUnknownFunction, 2, "@foo", -1, 0},
+        {"TOTALS*2", E::kUndefinedName, 0, "TOTALS", -1, 0},
+        {"1+$TOTALS", E::kUndefinedName, 2, "$TOTALS", -1, 0},
+        {"IW1", E::kBadReference, 0, "IW1", -1, 0},        // beyond the last column
+        {"A1..B", E::kBadReference, 0, "A1..B", -1, 0},
+        {"A1 +B1", E::kBlank, 0, "A1 ", -1, 0},            // the token the blank touches
+        {"A1+ B1", E::kBlank, 3, " B1", -1, 0},
+        {"\"a\" +1", E::kBlank, 3, " ", -1, 0},
+        {"1+", E::kUnexpectedEnd, 2, "", -1, 0},
+        {"(1", E::kMissingParenthesis, 2, "", -1, 0},
+        {"@ROUND(1)", E::kArgumentCount, 8, ")", 63, 0},
+        {"@ROUND(1,2,3)", E::kArgumentCount, 10, ",", 63, 0},
+        {"@ABS+1", E::kArgumentCount, 0, "@ABS", 33, 0},     // no parentheses
+        {"@CHOOSE(1)", E::kArgumentCount, 9, ")", 48, 0},
+        {"@COLS(5)", E::kNeedsReference, 7, ")", 99, 1},
+        {"@VLOOKUP(1,2,3)", E::kNeedsReference, 14, ")", 85, 2},
+        {"@DSUM(A1..C9,1,5)", E::kNeedsReference, 16, ")", 91, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CompileResult r = CompileText(c.text);
+        EXPECT_EQ(r.status, CompileStatus::kSyntax);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.accepted, c.accepted);
+        EXPECT_EQ(std::string(c.text).substr(r.accepted, r.extent), c.token);
+        EXPECT_EQ(r.function, c.function);
+        EXPECT_EQ(r.argument, c.argument);
+    }
+}
+
+// Typed text in the code page, character for character; a character it lacks is refused
+// with its position in characters.
+TEST(ProgramText, TypedTextInTheCodePage) {
+    const struct {
+        const char* typed;
+        const char* program;  // null: refused
+        SyntaxError error;
+        int at;
+        char32_t character;
+    } cases[] = {
+        {"1+2", "1+2", SyntaxError::kNone, 0, 0},
+        {"\"caf\xC3\xA9\"", "\"caf\x82\"", SyntaxError::kNone, 0, 0},    // é
+        {"\"\xC2\xBD\"", "\"\xAB\"", SyntaxError::kNone, 0, 0},          // ½
+        {"\"\xC3\xA9\xE2\x82\xAC\"", nullptr, SyntaxError::kNotInCodePage, 2, U'\u20AC'},
+        {"\"a\tb\"", nullptr, SyntaxError::kNotInCodePage, 2, U'\t'},
+        {"\"\xFF\"", nullptr, SyntaxError::kNotUtf8, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CompileResult failure;
+        const std::optional<std::string> text = ProgramText(c.typed, failure);
+        ASSERT_EQ(text.has_value(), c.program != nullptr);
+        if (text) {
+            EXPECT_EQ(*text, c.program);
+            continue;
+        }
+        EXPECT_EQ(failure.status, CompileStatus::kSyntax);
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_EQ(failure.accepted, c.at);
+        EXPECT_EQ(failure.character, c.character);
+    }
 }
 
 // "1+(1+(...(1)...))" nested n deep keeps n + 1 operands pending.
@@ -373,7 +464,7 @@ TEST_F(ParserTest, NestedCompilesContinueAtTheFillPosition) {
     const CompileResult inner = CompileText("A1");
     ASSERT_TRUE(inner.Ok());
     EXPECT_EQ(g_compile.start, fill);
-    EXPECT_EQ(LastCompiled(inner), Code({CellAt(1, 1), O(kEnd)}));
+    EXPECT_EQ(LastCompiled(inner), Code({CellAt(1, 1), O(Op::kEnd)}));
     EXPECT_EQ(Bytes(g_compile.bytes, g_compile.bytes + fill), before);
 }
 
@@ -382,7 +473,7 @@ TEST_F(ParserTest, CompileTakesTheTextFromTheValueStack) {
     ASSERT_EQ(sheet::PushString("2*A1"), sheet::StackStatus::kOk);
     const CompileResult r = Compile();
     ASSERT_TRUE(r.Ok());
-    EXPECT_EQ(LastCompiled(r), Code({Int(2), CellAt(1, 1), O(11), O(kEnd)}));
+    EXPECT_EQ(LastCompiled(r), Code({Int(2), CellAt(1, 1), O(Op::kMul), O(Op::kEnd)}));
     EXPECT_EQ(sheet::StackDepth(), 1);  // the text is popped
     EXPECT_EQ(Compile().status, CompileStatus::kNoText);
     EXPECT_EQ(sheet::StackDepth(), 1);

@@ -285,8 +285,8 @@ TEST_F(RecalcTest, AFormulaLeavingTwoValuesStoresErr) {
     ResetChain();
     const Bytes two = Code({Int(1), Int(2)});
     const Bytes none = O(Op::kSpill);
-    LoadCode(1, 1, Code({CellOp(257, 1, 1), W(static_cast<int>(two.size())), two}));
-    LoadCode(1, 2, Code({CellOp(257, 1, 2), W(static_cast<int>(none.size())), none}));
+    LoadCode(1, 1, Code({CellOp(Op::kFormula, 1, 1), W(static_cast<int>(two.size())), two}));
+    LoadCode(1, 2, Code({CellOp(Op::kFormula, 1, 2), W(static_cast<int>(none.size())), none}));
     Formula(1, 3, "3");
     MarkAllChanged();
     ASSERT_EQ(Recalc(), 3u);
@@ -347,7 +347,7 @@ TEST_F(RecalcTest, StoredCodeEndingWithEnd) {
     Formula(1, 2, "0");
     ResetChain();
     const Bytes code = Code({Int(4), O(Op::kEnd)});
-    LoadCode(1, 1, Code({CellOp(257, 1, 1), W(static_cast<int>(code.size())), code}));
+    LoadCode(1, 1, Code({CellOp(Op::kFormula, 1, 1), W(static_cast<int>(code.size())), code}));
     Formula(1, 2, "5");
     MarkAllChanged();
     ASSERT_EQ(Recalc(), 2u);
@@ -362,8 +362,8 @@ TEST_F(RecalcTest, StoringIntoANewCellWhileTheChainRuns) {
     Formula(2, 1, "0");
     Formula(2, 2, "0");
     ResetChain();
-    const Bytes code = Code({Int(7), CellOp(505, 1, 5), CellAt(1, 1)});
-    LoadCode(2, 1, Code({CellOp(257, 2, 1), W(static_cast<int>(code.size())), code}));
+    const Bytes code = Code({Int(7), CellOp(Op::kStore, 1, 5), CellAt(1, 1)});
+    LoadCode(2, 1, Code({CellOp(Op::kFormula, 2, 1), W(static_cast<int>(code.size())), code}));
     Formula(2, 2, "A1+B1");
     ASSERT_TRUE(g_chain.links_valid);
     MarkAllChanged();

@@ -10,8 +10,8 @@
 #include "calc/code_verifier.h"
 #include "calc/disassembler.h"
 #include "calc/recalc.h"
+#include "core/program_end.h"
 #include "fuzz_sheet.h"
-#include "startup/exit.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kLongestCode) return 0;
     try {
         Run(std::span<const uint8_t>(data, size));
-    } catch (const startup::ProgramEnd&) {
+    } catch (const core::ProgramEnd&) {
         // An orderly end (an internal error reported on the screen) is not a crash.
     }
     return 0;

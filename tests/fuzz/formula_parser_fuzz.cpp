@@ -12,9 +12,9 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "core/program_end.h"
 #include "fuzz_sheet.h"
 #include "sheet/value_stack.h"
-#include "startup/exit.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kLongestText) return 0;
     try {
         Run(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const startup::ProgramEnd&) {
+    } catch (const core::ProgramEnd&) {
         // An orderly end (an internal error reported on the screen) is not a crash.
     }
     return 0;

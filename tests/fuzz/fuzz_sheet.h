@@ -3,10 +3,13 @@
 //
 //   A1..D3  numbers (column * 10 + row)      B4  the label "text"
 //   E1      a number cell marked as a formula (the cell the stored code belongs to)
+//
+// A formula loop is stopped as a user would stop it: Ctrl+Break is always pending.
 #pragma once
 
 #include <cstdint>
 
+#include "calc/evaluator.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "startup/fresh_worksheet.h"
@@ -23,6 +26,7 @@ inline sheet::CellRange OneCell(int column, int row) {
 
 inline void FreshSheet() {
     startup::StartFreshWorksheet();
+    calc::g_break_hook.pending = [] { return true; };
     for (int column = 1; column <= 4; ++column)
         for (int row = 1; row <= 3; ++row) {
             sheet::EnsureCells(OneCell(column, row), sheet::CellFlags::kNumber);

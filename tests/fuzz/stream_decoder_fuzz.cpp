@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "core/program_end.h"
 #include "files/compressed_stream.h"
 #include "pc/dos_file.h"
-#include "startup/exit.h"
 #include "startup/fresh_worksheet.h"
 
 namespace {
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(files::StopDecoding(r) == files::StreamStatus::kOk);
         }
         RoundTrip(out);
-    } catch (const startup::ProgramEnd&) {
+    } catch (const core::ProgramEnd&) {
         g_reader.page = -1;  // the store it came from is gone
         Start();
     }

@@ -35,9 +35,11 @@ TEST_F(CommandLoopTest, KeysWithoutAHandlerSoundTheBell) {
         {"{ALT-F1}", 1},  // no command
         {"{SHIFT-F5}", 1},
         {"{ALT-B}", 1},   // no macro named "\B"
-        {"a/<", 0},       // a cell entry, the menu twice
-        {"{F9}{F2}{F5}{DEL}{ESC}~", 0},
-        {"{DOWN}{UP}{LEFT}{RIGHT}{PGUP}{PGDN}{HOME}{END}{TAB}{BTAB}{F6}", 0},
+        {"{F6}", 1},      // one window: nothing to switch to
+        {"{UP}", 1},      // A1: nothing above it
+        {"a/<~", 0},      // a cell entry that takes "/" and "<" as text
+        {"{F9}{F2}~{F5}{ESC}{DEL}{ESC}~", 0},
+        {"{DOWN}{UP}{RIGHT}{LEFT}{PGDN}{PGUP}{HOME}{END}{DOWN}{TAB}{BTAB}", 0},
         {"{CTRL-C}{CTRL-BREAK}", 0},
     };
     for (const Case& c : cases) {
@@ -63,7 +65,7 @@ TEST_F(CommandLoopTest, NonCharacterKeysClearTheOverwriteFlag) {
 TEST_F(CommandLoopTest, ALeftOverValueStackLevelIsReportedAndReset) {
     ui::UseStandardMessages();
     ASSERT_EQ(sheet::PushInt16(1), sheet::StackStatus::kOk);
-    h_.Keys("a");  // the next turn finds the level
+    h_.Keys("a~");  // an entry made and stored; the next turn finds the level
     EXPECT_EQ(h_.Row(0), "Internal Error -- Stack Level");
     h_.Keys("~");
     EXPECT_EQ(sheet::StackDepth(), 0);

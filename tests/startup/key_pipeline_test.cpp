@@ -2,6 +2,7 @@
 // Ins, Alt+letter macros, the mouse and the working registers.
 #include <gtest/gtest.h>
 
+#include "calc/evaluator.h"
 #include "key_fixture.h"
 #include "sheet/range_names.h"
 
@@ -233,6 +234,33 @@ TEST_F(KeyPipelineTest, CtrlBreakAllowedDeliversKeyThreeAndFlushes) {
     EXPECT_NE(g_keys.break_flag, 0) << "the command loop clears the flag at its next turn";
 }
 
+// A formula loop asks the key layer whether to stop: only for a Ctrl+Break that is pending
+// and allowed; the break stays for the next key request.
+TEST_F(KeyPipelineTest, FormulaLoopsStopAtAnAllowedCtrlBreak) {
+    const struct {
+        const char* what;
+        bool pressed;
+        int16_t break_off;
+        bool stops;
+    } cases[] = {
+        {"no break", false, 0, false},
+        {"Ctrl+Break", true, 0, true},
+        {"Ctrl+Break with break off", true, -1, false},
+    };
+    startup::HookCtrlBreak();
+    ASSERT_NE(calc::g_break_hook.pending, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_keys.break_flag = 0;
+        sheet::g_settings.break_off = c.break_off;
+        if (c.pressed) pc::BiosCtrlBreak();
+        EXPECT_EQ(calc::g_break_hook.pending(), c.stops);
+        EXPECT_EQ(g_keys.break_flag != 0, c.pressed);
+    }
+    startup::UnhookCtrlBreak();
+    EXPECT_EQ(calc::g_break_hook.pending, nullptr);
+}
+
 TEST_F(KeyPipelineTest, CtrlBreakStopsARunningMacro) {
     RunMacro({'a', 'b'});
     g_keys.input_wait = core::kWaitAnswer;
@@ -386,7 +414,8 @@ TEST_F(KeyPipelineTest, MouseClicksBecomeKeys) {
          key::kNone, 1},
         {"left on the control panel opens the menu", screen::MouseButtonPressed::kLeft, 2, core::kModeReady,
          false, key::kSlash, 0},
-        {"left on the worksheet", screen::MouseButtonPressed::kLeft, 10, core::kModeReady, false, key::kNone, 0},
+        {"left on the cell below the pointer", screen::MouseButtonPressed::kLeft, 5, core::kModeReady, false,
+         key::kDown, 0},
         {"left in a menu waits in the mouse record", screen::MouseButtonPressed::kLeft, 2, core::kModeMenu,
          false, key::kMouse, 0},
     };

@@ -300,10 +300,14 @@ bool CompileFormula(Reader& r, std::string_view text, const SourcePos& at, std::
     if (!ok) {
         SourcePos p = at;
         p.column += result.accepted;
-        r.diag.Error(p, std::string("the formula does not compile: ") +
-                            calc::CompileStatusText(result.status) + " (" +
-                            std::to_string(result.accepted) + " of " + std::to_string(text.size()) +
-                            " characters accepted)");
+        // What is wrong comes last, after the count of characters accepted.
+        std::string what = std::string("the formula does not compile: ") +
+                           calc::CompileStatusText(result.status) + " (" +
+                           std::to_string(result.accepted) + " of " +
+                           std::to_string(text.size()) + " characters accepted)";
+        if (result.status == calc::CompileStatus::kSyntax)
+            what += ": " + calc::CompileErrorText(result, text);
+        r.diag.Error(p, what);
     }
     return ok;
 }

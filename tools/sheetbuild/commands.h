@@ -27,16 +27,19 @@ int CheckCommand(Arguments args);
 extern const CommandSpec kNewSpec;
 int NewCommand(Arguments args);
 
-// Tells on stderr why `text` did not compile and how far the parser got, with a caret
-// under the first character it did not accept: "sheetbuild COMMAND: reason; N of M
-// characters accepted".
-void ReportCompileFailure(const char* command, std::string_view text,
+// Tells on stderr why a text did not compile and how far the parser got, with a caret
+// under the character at fault: "sheetbuild COMMAND: reason; N of M characters accepted".
+// `typed` is the text as given (UTF-8), `program` the same in the code page, as compiled.
+void ReportCompileFailure(const char* command, std::string_view typed, std::string_view program,
                           const calc::CompileResult& result);
 
 // Compiles `text` with the formula parser into stored code (operation numbers, END
 // included); the compile buffer is left as it was. False when it does not compile
 // (`result` says why) or the code cannot be converted.
 bool CompileStored(std::string_view text, std::vector<uint8_t>& out, calc::CompileResult& result);
+// A typed formula (UTF-8) in the program's code page; a character the code page lacks is
+// reported as a compile failure and gives false.
+bool ToProgramText(const char* command, std::string_view typed, std::string& program);
 
 // Sets up what every command stands on: a headless machine, the virtual and cell stores,
 // the worksheet state, the settings block and the operation table.

@@ -9,6 +9,7 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "core/program_end.h"
+#include "pc/cp437.h"
 #include "sheet/address.h"
 #include "sheet/range_names.h"
 #include "sheetbuild/commands.h"
@@ -48,10 +49,12 @@ int Run(Arguments args) {
     for (const std::string_view n : names)
         if (!DefineName(n)) return CommandLineError(kCompileSpec, "bad name definition \"" + std::string(n) + "\"");
 
-    const std::string_view text = parsed.expression;
+    const std::string_view typed = parsed.expression;
+    std::string text;
+    if (!ToProgramText("compile", typed, text)) return 1;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
-        ReportCompileFailure("compile", text, r);
+        ReportCompileFailure("compile", typed, text, r);
         return 1;
     }
     std::vector<uint8_t> code(calc::g_compile.bytes + calc::g_compile.start,
@@ -60,7 +63,9 @@ int Run(Arguments args) {
         std::fprintf(stderr, "sheetbuild compile: internal error converting the code\n");
         return 1;
     }
-    std::fputs(calc::Disassemble(code, calc::CodeForm::kStored, hex).c_str(), stdout);
+    // Strings hold code-page text; the listing is shown as the screen would show it.
+    for (const calc::DisassemblyLine& line : calc::DisassembleLines(code, calc::CodeForm::kStored, hex))
+        std::printf("%s\n", pc::Cp437TextToUtf8(line.text).c_str());
     return 0;
 }
 

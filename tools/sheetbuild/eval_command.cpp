@@ -22,6 +22,7 @@
 #include "calc/recalc.h"
 #include "calc/value_text.h"
 #include "core/program_end.h"
+#include "pc/cp437.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -41,7 +42,8 @@ constexpr Option kEvalOptions[] = {
 
 struct Entry {
     int16_t column, row;
-    std::string text;
+    std::string typed;  // as given (UTF-8)
+    std::string text;   // in the code page, as typed text is stored and compiled
     bool formula;
 };
 
@@ -49,7 +51,7 @@ bool ParseEntry(std::string_view definition, bool formula, Entry& out) {
     const size_t eq = definition.find('=');
     if (eq == std::string_view::npos) return false;
     if (!sheet::ParseAddress(definition.substr(0, eq), out.column, out.row)) return false;
-    out.text = std::string(definition.substr(eq + 1));
+    out.typed = std::string(definition.substr(eq + 1));
     out.formula = formula;
     return true;
 }
@@ -72,21 +74,6 @@ bool PutCell(const Entry& e) {
     Create(e, sheet::CellFlags::kText);
     if (sheet::PushString(text) != sheet::StackStatus::kOk) return false;
     return sheet::StoreText(sheet::Prefix::kInterpret) == sheet::StoreStatus::kOk;
-}
-
-// The stored code of a compiled expression (operation numbers), or empty when it fails.
-std::vector<uint8_t> CompileToStored(std::string_view text, calc::CompileResult& r) {
-    const int fill = calc::g_compile.fill;
-    r = calc::CompileText(text);
-    std::vector<uint8_t> code;
-    if (r.Ok()) {
-        const uint8_t* at = calc::g_compile.bytes + calc::g_compile.start;
-        code.assign(at, at + r.length);
-        if (!calc::ConvertCode(code, calc::CodeForm::kExecutable, calc::CodeForm::kStored))
-            code.clear();
-    }
-    calc::g_compile.fill = fill;
-    return code;
 }
 
 int Run(Arguments args) {
@@ -128,6 +115,7 @@ int Run(Arguments args) {
         Entry e;
         if (!ParseEntry(text, formula, e))
             return CommandLineError(kEvalSpec, "bad cell definition \"" + std::string(text) + "\"");
+        if (!ToProgramText("eval", e.typed, e.text)) return 1;
         entries.push_back(e);
     }
     // Every cell first, so that loading finds the formulas' own cells; then the chain in
@@ -137,23 +125,20 @@ int Run(Arguments args) {
             Create(e, sheet::CellFlags::kNumber);
             (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kFormula);
         } else if (!PutCell(e)) {
-            std::fprintf(stderr, "sheetbuild eval: cannot store \"%s\"\n", e.text.c_str());
+            std::fprintf(stderr, "sheetbuild eval: cannot store \"%s\"\n", e.typed.c_str());
             return 1;
         }
     }
     for (const Entry& e : entries) {
         if (!e.formula) continue;
-        calc::CompileResult r;
-        const std::vector<uint8_t> code = CompileToStored(e.text, r);
-        if (!r.Ok()) {
-            ReportCompileFailure("eval", e.text, r);
+        const calc::FormulaLoad r = calc::LoadFormula(e.column, e.row, e.text);
+        if (!r.compile.Ok()) {
+            ReportCompileFailure("eval", e.typed, e.text, r.compile);
             return 1;
         }
-        const std::vector<uint8_t> stored = calc::MakeFormulaCode(e.column, e.row, code);
-        if (calc::LoadStoredCode(e.column + sheet::kCodeColumnBase, e.row, stored) !=
-            calc::LoadStatus::kOk) {
+        if (r.load != calc::LoadStatus::kOk) {
             std::fprintf(stderr, "sheetbuild eval: cannot load the formula \"%s\"\n",
-                         e.text.c_str());
+                         e.typed.c_str());
             return 1;
         }
     }
@@ -168,22 +153,24 @@ int Run(Arguments args) {
                 if (sheet::PushValue() != sheet::StackStatus::kOk) return 1;
             }
             std::printf("%s %s\n", sheet::AddressText(e.column, e.row).c_str(),
-                        calc::ValueText(sheet::Top()).c_str());
+                        pc::Cp437TextToUtf8(calc::ValueText(sheet::Top())).c_str());
             sheet::Pop();
         }
     }
 
-    const std::string_view text = parsed.expression;
+    const std::string_view typed = parsed.expression;
+    std::string text;
+    if (!ToProgramText("eval", typed, text)) return 1;
     const calc::CompileResult r = calc::CompileText(text);
     if (!r.Ok()) {
-        ReportCompileFailure("eval", text, r);
+        ReportCompileFailure("eval", typed, text, r);
         return 1;
     }
     if (calc::RunCompiled(calc::g_compile.start) != calc::RunStatus::kOk) {
         std::fprintf(stderr, "sheetbuild eval: the expression could not run\n");
         return 1;
     }
-    std::printf("%s\n", calc::ValueText(sheet::Top()).c_str());
+    std::printf("%s\n", pc::Cp437TextToUtf8(calc::ValueText(sheet::Top())).c_str());
     sheet::Pop();
     return 0;
 }
