@@ -969,6 +969,7 @@ WrittenSource WriteSource(const ApplicationRecords& records, const std::string& 
         result.warnings.push_back("the written source does not read back:\n" + check.Text());
         return result;
     }
+    result.rebuilt = RecordsOf(app);
     const std::string image_difference = FirstDifference(cap.image, CaptureWorksheet());
     const std::string records_difference = CompareRecords(records, app);
     if (!image_difference.empty()) result.warnings.push_back("the source rebuilds another worksheet: " + image_difference);

@@ -33,6 +33,7 @@ struct WrittenSource {
     std::string text;
     std::vector<std::string> warnings;
     bool exact = false;  // the source rebuilds the same worksheet image and records
+    ApplicationRecords rebuilt;  // the records the written source gives
 };
 
 // The cells of the program's state as listing lines ("B4   100000   | input currency:0"):
