@@ -27,6 +27,15 @@ int CheckCommand(Arguments args);
 extern const CommandSpec kNewSpec;
 int NewCommand(Arguments args);
 
+// build SOURCE (-o FILE | --program FILE) [--separate] [--runtime PROGRAM]: writes the
+// application.
+extern const CommandSpec kBuildSpec;
+int BuildCommand(Arguments args);
+
+// dump [--source] FILE: lists an application file, or writes its source.
+extern const CommandSpec kDumpSpec;
+int DumpCommand(Arguments args);
+
 // Tells on stderr why a text did not compile and how far the parser got, with a caret
 // under the character at fault: "sheetbuild COMMAND: reason; N of M characters accepted".
 // `typed` is the text as given (UTF-8), `program` the same in the code page, as compiled.

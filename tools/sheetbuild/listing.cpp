@@ -102,7 +102,7 @@ void Cells(std::string& out) {
     out += "cells\n";
     for (const std::string& l : listing.cells) out += "  " + l + "\n";
     out += "formulas, in calculation order\n";
-    const std::vector<sheet::CellAddress> chain = ChainCells();
+    const std::vector<sheet::CellAddress> chain = calc::ChainFormulaCells();
     for (size_t i = 0; i < listing.formulas.size(); ++i) {
         out += "  " + listing.formulas[i] + "\n";
         if (i >= chain.size()) continue;

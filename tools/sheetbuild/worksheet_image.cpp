@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "calc/code_loader.h"
-#include "calc/opcodes.h"
+#include "files/app_writer.h"
 #include "sheet/cell_store.h"
-#include "vm/virtual_store.h"
 
 namespace sheetbuild {
 namespace {
@@ -26,52 +25,13 @@ std::string SlotName(int32_t ordinal) {
                                                             : "column " + std::to_string(column);
 }
 
-bool IsFormulaStart(int n) {
-    using calc::Op;
-    return n == calc::Number(Op::kFormula) || n == calc::Number(Op::kFormulaInteger) ||
-           n == calc::Number(Op::kFormulaDirect) || n == calc::Number(Op::kFormulaIntegerDirect);
-}
-
 }  // namespace
-
-std::vector<sheet::CellAddress> ChainCells() {
-    using calc::Op;
-    std::vector<sheet::CellAddress> cells;
-    if (!calc::ChainHasFormulas()) return cells;
-    int page = calc::g_chain.first_page;
-    int offset = calc::g_chain.first_offset;
-    for (int visits = 0; visits < vm::kPageCount; ++visits) {
-        int next = -1;
-        while (offset + 2 <= sheet::kPageFill) {
-            const uint8_t* base = vm::PageForReading(page);
-            const int n = calc::OperationOfWord(calc::ReadWord(base + offset));
-            if (n == calc::Number(Op::kEof)) {
-                next = calc::ReadWord(base + offset + 2);
-                break;
-            }
-            if (n == calc::Number(Op::kChainEnd) || n < 0) break;
-            const int size = calc::OperandBytes(n, base + offset + 2, sheet::kPageFill - offset - 2);
-            if (size < 0) break;
-            if (IsFormulaStart(n)) {
-                const uint8_t* operand = base + offset + 2;
-                if (n == calc::Number(Op::kFormulaDirect) || n == calc::Number(Op::kFormulaIntegerDirect)) {
-                    const sheet::CellPosition p = sheet::UnpackDirectPosition(operand);
-                    cells.push_back({static_cast<int16_t>(sheet::ColumnOfPosition(p)), sheet::RecordForReading(p)->row});
-                } else {
-                    cells.push_back({static_cast<int16_t>(operand[0] + 1), static_cast<int16_t>(calc::ReadWord(operand + 1))});
-                }
-            }
-            offset += 2 + size;
-        }
-        if (next < 0 || next >= vm::kPageCount) break;
-        page = next;
-        offset = 0;
-    }
-    return cells;
-}
 
 WorksheetImage CaptureWorksheet() {
     WorksheetImage image;
+    files::AppendSettingsBlock(image.saved, sheet::g_settings.application_saving);
+    files::AppendWorksheetSections(image.saved);
+    if (files::AppendCompiledCode(image.saved) != files::WriteStatus::kOk) image.saved.clear();
     std::copy(sheet::SettingsBytes(), sheet::SettingsBytes() + sheet::kSettingsBlockBytes, image.settings.begin());
     std::copy(sheet::StateBytes(), sheet::StateBytes() + sheet::kStateBlockBytes, image.state.begin());
     for (int n = 1; n <= sheet::kSettingsStrings; ++n) image.strings[n - 1] = sheet::SettingsString(n);
@@ -79,15 +39,22 @@ WorksheetImage CaptureWorksheet() {
     sheet::ReadOnlyLookups read_only;
     for (int32_t i = 0; i < end; ++i) {
         const sheet::CellRecord rec = *sheet::RecordForReading(sheet::PositionOf(i));
-        image.slots.push_back({static_cast<uint16_t>(rec.flags & ~sheet::CellFlags::kTransient), rec.row});
-        if (!rec.IsCompactLabel()) continue;
         const int column = sheet::ColumnOfPosition(sheet::PositionOf(i));
+        uint16_t flags = rec.flags & ~sheet::CellFlags::kTransient;
+        // The file keeps the internal tables' text cells as fixed labels.
+        const bool internal_text = column > sheet::kLastSheetColumn && rec.Kind() == sheet::CellFlags::kText &&
+                                   (column < sheet::kFirstCodeColumn || column > sheet::kLastCodeColumn);
+        if (internal_text)
+            flags = static_cast<uint16_t>((flags & ~(sheet::CellFlags::kKindMask | sheet::CellFlags::kAttributeMask)) |
+                                          sheet::CellFlags::kCompactLabel);
+        image.slots.push_back({flags, rec.row});
+        if (!rec.IsCompactLabel() && !internal_text) continue;
         if (!sheet::Find(column, rec.row)) continue;
         std::string text(static_cast<size_t>(std::max(sheet::TextLength(), 0)), '\0');
         sheet::ReadText(text.data(), static_cast<int>(text.size()));
         image.labels.push_back({i, rec.Span(), std::move(text)});
     }
-    for (const sheet::CellAddress& cell : ChainCells()) {
+    for (const sheet::CellAddress& cell : calc::ChainFormulaCells()) {
         FormulaImage f{cell, {}};
         calc::ReadStoredCode(cell.column + sheet::kCodeColumnBase, cell.row, f.code);
         image.formulas.push_back(std::move(f));
@@ -96,6 +63,7 @@ WorksheetImage CaptureWorksheet() {
 }
 
 std::string FirstDifference(const WorksheetImage& expected, const WorksheetImage& got) {
+    if (expected.saved == got.saved) return {};
     constexpr int kMachineWordsEnd = 12;
     for (int i = 0; i < sheet::kSettingsBlockBytes; ++i)
         if ((i >= kMachineWordsEnd || i < 2) && expected.settings[i] != got.settings[i])
@@ -136,7 +104,7 @@ std::string FirstDifference(const WorksheetImage& expected, const WorksheetImage
                    ", not " + sheet::AddressText(e.cell.column, e.cell.row);
         if (e.code != g.code) return "the code of " + sheet::AddressText(e.cell.column, e.cell.row);
     }
-    return {};
+    return "the sections the writer makes of them";
 }
 
 }  // namespace sheetbuild

@@ -1,7 +1,9 @@
-// What an application file keeps of the program's worksheet state, taken as plain records:
-// the settings block and its strings, the worksheet state, the flags and row of every cell
-// slot, the texts of the fixed labels and the formulas' stored code in chain order. Two
-// images that are equal give the same worksheet sections; `dump --source` compares the
+// What an application file keeps of the program's worksheet state: the sections the writer
+// makes of it (settings block, worksheet state with its strings, cell directory and texts,
+// compiled code), and the same as plain records for saying where two states differ: the
+// settings block and its strings, the worksheet state, the flags and row of every cell slot
+// and the fixed labels' texts as the file keeps them (the internal tables' text cells as
+// fixed labels), the formulas' stored code in chain order. `dump --source` compares the
 // image of a loaded file with the image its source rebuilds.
 #pragma once
 
@@ -36,6 +38,7 @@ struct FormulaImage {
 };
 
 struct WorksheetImage {
+    std::vector<uint8_t> saved;  // the sections as the writer makes them
     std::array<uint8_t, sheet::kSettingsBlockBytes> settings{};
     std::array<uint8_t, sheet::kStateBlockBytes> state{};
     std::array<std::string, sheet::kSettingsStrings> strings;
@@ -47,13 +50,10 @@ struct WorksheetImage {
 // The image of the program's state now.
 WorksheetImage CaptureWorksheet();
 
-// The first place where two images differ, as a short text ("settings byte 52: 01, not
-// 00"; "cell slot 17 (B3): flags 0A00, not 0800"), or empty when they are equal. The
-// machine display words of the settings (offsets 2 to 11) are not compared: files keep
-// them as zeros.
+// Empty when the two images give the same sections; else the first place where they
+// differ, as a short text ("settings byte 52: 01, not 00"; "cell slot 17 (B3): flags
+// 0A00, not 0800"). The machine display words of the settings (offsets 2 to 11) are not
+// compared: files keep them as zeros.
 std::string FirstDifference(const WorksheetImage& expected, const WorksheetImage& got);
-
-// The worksheet cells of the chain's formulas, in chain order.
-std::vector<sheet::CellAddress> ChainCells();
 
 }  // namespace sheetbuild
