@@ -43,17 +43,17 @@ TEST_F(FormulaTextTest, TextsCompileBackToTheirCode) {
         {"(B3)*2", "+B3*2"},
         {"2*B3", "2*B3"},
         {"-B3", "-B3"},
-        {"+B3-(C3+D3)", "+B3-(C3+D3)"},   // the right operand first: reversed subtraction
+        {"+B3-(C3+D3)", "+B3-(C3+D3)"},  // the right operand first: reversed subtraction
         {"+A1-B1*C1", "+A1-B1*C1"},
-        {"+A1/(B1/C1)", "+A1/(B1/C1)"},   // reversed division keeps its parentheses
+        {"+A1/(B1/C1)", "+A1/(B1/C1)"},  // reversed division keeps its parentheses
         {"(A1+B1)*(C1+D1)", "(A1+B1)*(C1+D1)"},
         {"+A1/B1/C1", "+A1/B1/C1"},
-        {"+A1^2^3", "+A1^2^3"},           // every operator groups from the left
+        {"+A1^2^3", "+A1^2^3"},  // every operator groups from the left
         {"+A1^(2^3)", "+A1^(2^3)"},
-        {"-2^2", "-2^2"},                 // unary minus binds more strongly than ^
+        {"-2^2", "-2^2"},  // unary minus binds more strongly than ^
         {"-(2^2)", "-(2^2)"},
         {"-(A1+B1)", "-(A1+B1)"},
-        {"+A1<B1+C1", "+B1+C1>A1"},       // reordered: the mirrored comparison reads so
+        {"+A1<B1+C1", "+B1+C1>A1"},  // reordered: the mirrored comparison reads so
         {"+A1>=B1*C1", "+B1*C1<=A1"},
         {"+B1+C1>A1", "+B1+C1>A1"},
         {"+A1=B1#AND#C1", "+A1=B1#AND#C1"},
@@ -63,13 +63,13 @@ TEST_F(FormulaTextTest, TextsCompileBackToTheirCode) {
         {"#NOT#(A1#AND#B1)", "#NOT#(A1#AND#B1)"},
         {"+A1&\"x\"&B1", "+A1&\"x\"&B1"},
         {"+\"say \"\"hi\"\"\"", "+\"say \"\"hi\"\"\""},
-        {"+A1..B3+1", "+A1+1"},           // a range as a value stands for its first cell
-        {"3.5", "+3.5"},                  // a formula that would read as a number
+        {"+A1..B3+1", "+A1+1"},  // a range as a value stands for its first cell
+        {"3.5", "+3.5"},         // a formula that would read as a number
         {"0.1*A1", "0.1*A1"},
         {"100000*A1", "100000*A1"},
-        {"+A1*5.0", "+A1*5.0"},           // a 32-bit constant that a 16-bit one would hold
+        {"+A1*5.0", "+A1*5.0"},  // a 32-bit constant that a 16-bit one would hold
         {"+A1*1E+20", "+A1*1e+20"},
-        {"+5", "+5"},                     // a constant formula is not a number cell
+        {"+5", "+5"},  // a constant formula is not a number cell
         {"@PI", "@PI"},
         {"@TRUE", "@TRUE"},
         {"@SIN(A1)", "@SIN(A1)"},
@@ -94,18 +94,20 @@ TEST_F(FormulaTextTest, TextsCompileBackToTheirCode) {
         {"@@(\"A1\")", "@@(\"A1\")"},
         {"@SUM(@@(\"A1..B2\"))", "@SUM(@@(\"A1..B2\"))"},
         {"@APP(1,A1..B2,A3)", "@APP(1,A1..B2,A3)"},
-        {"@TAX(A1,2)", "@TAX(A1,2)"},     // an application function
+        {"@TAX(A1,2)", "@TAX(A1,2)"},  // an application function
         {"@tax(a1)", "@TAX(A1)"},
         {"@sum(b5..b9)", "@SUM(B5..B9)"},
-        {"+RATE*TABLE", "+RATE*D1"},      // a range used as a value: its first cell
+        {"+RATE*TABLE", "+RATE*D1"},  // a range used as a value: its first cell
         {"@SUM(TABLE)", "@SUM(TABLE)"},
     };
     ASSERT_TRUE(calc::RegisterAppFunction(160, "@TAX"));
     ASSERT_EQ(sheet::CreateName("RATE", {2, 5, 2, 5}), sheet::NameStatus::kOk);
     ASSERT_EQ(sheet::CreateName("TABLE", {4, 1, 6, 9}), sheet::NameStatus::kOk);
     const NameForRange names = [](const sheet::CellRange& r) -> std::optional<std::string> {
-        if (r.first_column == 2 && r.first_row == 5 && r.last_column == 2 && r.last_row == 5) return "RATE";
-        if (r.first_column == 4 && r.first_row == 1 && r.last_column == 6 && r.last_row == 9) return "TABLE";
+        if (r.first_column == 2 && r.first_row == 5 && r.last_column == 2 && r.last_row == 5)
+            return "RATE";
+        if (r.first_column == 4 && r.first_row == 1 && r.last_column == 6 && r.last_row == 9)
+            return "TABLE";
         return std::nullopt;
     };
     for (const Case& c : cases) {
@@ -129,7 +131,8 @@ TEST_F(FormulaTextTest, FormulaStartsAndSingleReferences) {
         {"@SUM(A1..A3)", false, "@SUM(A1..A3)"},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> formula = calc::MakeFormulaCode(4, 7, Compile(c.typed), c.integers);
+        const std::vector<uint8_t> formula =
+            calc::MakeFormulaCode(4, 7, Compile(c.typed), c.integers);
         bool integers = !c.integers;
         const FormulaText t = FormulaCodeText(formula, integers);
         ASSERT_TRUE(t.ok) << c.typed << ": " << t.error;
@@ -142,7 +145,8 @@ TEST_F(FormulaTextTest, FormulaStartsAndSingleReferences) {
 
 // Code the parser does not make gets no text and says why.
 TEST_F(FormulaTextTest, CodeWithoutText) {
-    auto code = [](std::initializer_list<uint16_t> words, std::initializer_list<uint8_t> tail = {}) {
+    auto code = [](std::initializer_list<uint16_t> words,
+                   std::initializer_list<uint8_t> tail = {}) {
         std::vector<uint8_t> c;
         for (const uint16_t w : words) {
             c.push_back(static_cast<uint8_t>(w));
@@ -166,7 +170,9 @@ TEST_F(FormulaTextTest, CodeWithoutText) {
         {"@IF without its jump", code({5, 1, 472, 4, 5, 2, 508}), "@IF without the jump"},
         {"a negative constant", code({5, 0xFFFF, 508}), "the constant -1 has no text"},
         // The build tool's combined operations (A1+2 as one operation) are not the parser's.
-        {"a combined operation", {0x01, 0x00, 0x00, 0x01, 0x00, 0x10, 0x01, 0x02, 0x00, 0xFC, 0x01}, "operation 272"},
+        {"a combined operation",
+         {0x01, 0x00, 0x00, 0x01, 0x00, 0x10, 0x01, 0x02, 0x00, 0xFC, 0x01},
+         "operation 272"},
     };
     for (const Case& c : cases) {
         const FormulaText t = ExpressionText(c.code);

@@ -43,13 +43,14 @@ class HostFilesTest : public ::testing::Test {
 TEST_F(HostFilesTest, WritesEveryFileWhole) {
     const std::vector<uint8_t> program = {1, 2, 3}, config = {4, 5};
     std::string error;
-    ASSERT_TRUE(WriteHostFiles({{dir + "/APP", &program, true}, {dir + "/APP.CFG", &config, false}, {"", nullptr, false}},
-                               error))
+    ASSERT_TRUE(WriteHostFiles(
+        {{dir + "/APP", &program, true}, {dir + "/APP.CFG", &config, false}, {"", nullptr, false}},
+        error))
         << error;
     EXPECT_EQ(Read(dir + "/APP"), program);
     EXPECT_EQ(Read(dir + "/APP.CFG"), config);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"APP", "APP.CFG"}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir + "/APP").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     ASSERT_EQ(stat((dir + "/APP.CFG").c_str(), &st), 0);
@@ -62,7 +63,8 @@ TEST_F(HostFilesTest, AFailedWriteChangesNothing) {
     const std::vector<uint8_t> old = {9}, fresh = {1, 2};
     std::string error;
     ASSERT_TRUE(WriteHostFiles({{dir + "/APP.OVR", &old, false}}, error));
-    EXPECT_FALSE(WriteHostFiles({{dir + "/APP.OVR", &fresh, false}, {dir + "/missing/APP.CFG", &fresh, false}}, error));
+    EXPECT_FALSE(WriteHostFiles(
+        {{dir + "/APP.OVR", &fresh, false}, {dir + "/missing/APP.CFG", &fresh, false}}, error));
     EXPECT_NE(error.find("missing/APP.CFG"), std::string::npos) << error;
     EXPECT_EQ(Read(dir + "/APP.OVR"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"APP.OVR"}));

@@ -41,7 +41,9 @@ B6   +B5+1
 124 = "Which file?"
 [functions]
 "@TAX" = 160
-)T", "list.toml", app, d)) << d.Text();
+)T",
+                               "list.toml", app, d))
+        << d.Text();
     const std::string listing = ApplicationListing(RecordsOf(app));
     const char* expected[] = {
         "application LIST (standalone)\n",
@@ -59,7 +61,8 @@ B6   +B5+1
         "  124   \"Which file?\"\n",
         "  160  @TAX\n",
     };
-    for (const char* e : expected) EXPECT_NE(listing.find(e), std::string::npos) << e << "\nin:\n" << listing;
+    for (const char* e : expected)
+        EXPECT_NE(listing.find(e), std::string::npos) << e << "\nin:\n" << listing;
     // B5 is calculated before B6, which reads it.
     EXPECT_LT(listing.find("  B5   +RATE*2"), listing.find("  B6   +B5+1"));
     sheet::SetBeforeRecordsMove(nullptr);

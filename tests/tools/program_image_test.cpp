@@ -16,7 +16,8 @@ namespace {
 // field and the mode digit.
 std::vector<uint8_t> Record(const std::string& name_field, char mode) {
     std::vector<uint8_t> r = {'R', 'A', 'Z', 'U', 'Z', 'A', 0, 0x67, 0xED, 0xEB, 0x1D};
-    for (const char c : name_field) r.push_back(static_cast<uint8_t>(c));  // (insert warns in GCC 12)
+    for (const char c : name_field)
+        r.push_back(static_cast<uint8_t>(c));  // (insert warns in GCC 12)
     r.push_back(static_cast<uint8_t>(mode));
     return r;
 }
@@ -43,7 +44,8 @@ TEST(ProgramImage, PatchesTheOneRecord) {
     for (const Case& c : cases) {
         std::vector<uint8_t> p = Program({kCode, Record("SHEETRUN", '1'), kCode});
         ASSERT_EQ(PatchApplicationRecord(p, c.name, c.mode), PatchStatus::kOk) << c.name;
-        const std::vector<uint8_t> expected = Program({kCode, Record(std::string(c.field, 8), c.field[8]), kCode});
+        const std::vector<uint8_t> expected =
+            Program({kCode, Record(std::string(c.field, 8), c.field[8]), kCode});
         EXPECT_EQ(p, expected) << c.name;
         const auto read = ReadApplicationRecord(p);
         ASSERT_TRUE(read.has_value());
@@ -64,9 +66,11 @@ TEST(ProgramImage, RefusesWhereTheRecordIsNotCertain) {
         {"no record", kCode, "LOAN", PatchStatus::kNoRecord},
         {"two records", Program({Record("SHEETRUN", '1'), kCode, Record("SHEETRUN", '1')}), "LOAN",
          PatchStatus::kManyRecords},
-        {"record cut by the end", Program({kCode, {'R', 'A', 'Z', 'U', 'Z', 'A', 0, 0x67, 0xED, 0xEB, 0x1D, 'S'}}),
-         "LOAN", PatchStatus::kNoRecord},
-        {"a block appended", Program({Record("SHEETRUN", '1'), kCode, trailer}), "LOAN", PatchStatus::kCarriesBlock},
+        {"record cut by the end",
+         Program({kCode, {'R', 'A', 'Z', 'U', 'Z', 'A', 0, 0x67, 0xED, 0xEB, 0x1D, 'S'}}), "LOAN",
+         PatchStatus::kNoRecord},
+        {"a block appended", Program({Record("SHEETRUN", '1'), kCode, trailer}), "LOAN",
+         PatchStatus::kCarriesBlock},
         {"name too long", Program({Record("SHEETRUN", '1')}), "LOANPLANS", PatchStatus::kBadName},
         {"empty name", Program({Record("SHEETRUN", '1')}), "", PatchStatus::kBadName},
         {"name with +", Program({Record("SHEETRUN", '1')}), "A+B", PatchStatus::kBadName},
@@ -76,7 +80,8 @@ TEST(ProgramImage, RefusesWhereTheRecordIsNotCertain) {
         EXPECT_EQ(PatchApplicationRecord(p, c.name, '0'), c.status) << c.what;
         EXPECT_EQ(p, c.program) << c.what << ": changed although refused";
     }
-    EXPECT_FALSE(ReadApplicationRecord(Program({Record("A+++++++", '1'), Record("B+++++++", '1')})).has_value());
+    EXPECT_FALSE(ReadApplicationRecord(Program({Record("A+++++++", '1'), Record("B+++++++", '1')}))
+                     .has_value());
 }
 
 // The marker is the runtime's own: the record in this program's static data begins with it.

@@ -12,8 +12,9 @@
 namespace sheetbuild {
 
 struct ImageRequest {
-    std::vector<uint8_t> program_image;  // the runtime copy before the block; empty: a file of its own
-    std::string separate_name;           // non-empty: the separate form, naming that file
+    std::vector<uint8_t>
+        program_image;          // the runtime copy before the block; empty: a file of its own
+    std::string separate_name;  // non-empty: the separate form, naming that file
 };
 
 struct BuiltImage {
@@ -23,6 +24,7 @@ struct BuiltImage {
 
 // Lays out the application: the records' menus (node records, the roots' boxes), messages,
 // title and add-in functions with the program's state. Empty on success, else why not.
-std::string BuildImage(const ApplicationRecords& records, const ImageRequest& request, BuiltImage& out);
+std::string BuildImage(const ApplicationRecords& records, const ImageRequest& request,
+                       BuiltImage& out);
 
 }  // namespace sheetbuild

@@ -22,9 +22,12 @@ namespace {
 
 const Option kBuildOptions[] = {
     {"-o", "FILE", false, "write the application file FILE"},
-    {"--program", "FILE", false, "write the standalone program FILE: the runtime with the application appended"},
-    {"--separate", nullptr, false, "put settings, menus and messages into NAME.CFG beside the output"},
-    {"--runtime", "PROGRAM", false, "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
+    {"--program", "FILE", false,
+     "write the standalone program FILE: the runtime with the application appended"},
+    {"--separate", nullptr, false,
+     "put settings, menus and messages into NAME.CFG beside the output"},
+    {"--runtime", "PROGRAM", false,
+     "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
 };
 
 int Refused(const std::string& text) {
@@ -34,14 +37,18 @@ int Refused(const std::string& text) {
 
 }  // namespace
 
-const CommandSpec kBuildSpec{"build", "build an application from its source", kBuildOptions, "SOURCE"};
+const CommandSpec kBuildSpec{"build", "build an application from its source", kBuildOptions,
+                             "SOURCE"};
 
 int BuildCommand(Arguments args) {
     ParsedArguments parsed;
     switch (ParseArguments(kBuildSpec, args, parsed)) {
-        case ParseStatus::kOk: break;
-        case ParseStatus::kHelp: return 0;
-        case ParseStatus::kError: return 2;
+        case ParseStatus::kOk:
+            break;
+        case ParseStatus::kHelp:
+            return 0;
+        case ParseStatus::kError:
+            return 2;
     }
     std::string output, program, runtime;
     bool separate = false;
@@ -53,7 +60,8 @@ int BuildCommand(Arguments args) {
     }
     if (output.empty() == program.empty())
         return CommandLineError(kBuildSpec, "give either -o FILE or --program FILE");
-    if (!runtime.empty() && program.empty()) return CommandLineError(kBuildSpec, "--runtime goes with --program");
+    if (!runtime.empty() && program.empty())
+        return CommandLineError(kBuildSpec, "--runtime goes with --program");
 
     const std::string source(parsed.expression);
     Application app;
@@ -66,8 +74,8 @@ int BuildCommand(Arguments args) {
     }
     std::fputs(diagnostics.Text().c_str(), stderr);
     if (!ok) {
-        std::fprintf(stderr, "%s: %d error%s; nothing written\n", source.c_str(), diagnostics.Errors(),
-                     diagnostics.Errors() == 1 ? "" : "s");
+        std::fprintf(stderr, "%s: %d error%s; nothing written\n", source.c_str(),
+                     diagnostics.Errors(), diagnostics.Errors() == 1 ? "" : "s");
         return 1;
     }
 
@@ -76,8 +84,10 @@ int BuildCommand(Arguments args) {
     if (!program.empty()) {
         if (runtime.empty()) runtime = BesideThisProgram("sheetrun");
         std::string error;
-        if (!ReadHostFile(runtime, request.program_image, error)) return Refused("the runtime " + runtime + ": " + error);
-        const PatchStatus p = PatchApplicationRecord(request.program_image, app.name, app.mode_digit);
+        if (!ReadHostFile(runtime, request.program_image, error))
+            return Refused("the runtime " + runtime + ": " + error);
+        const PatchStatus p =
+            PatchApplicationRecord(request.program_image, app.name, app.mode_digit);
         if (p != PatchStatus::kOk) return Refused(runtime + ": " + PatchStatusText(p));
     }
     if (separate) request.separate_name = app.name + ".CFG";
@@ -87,9 +97,12 @@ int BuildCommand(Arguments args) {
 
     const std::string separate_path = separate ? HostSibling(target, request.separate_name) : "";
     std::string write_error;
-    if (!WriteHostFiles({{target, &image.main, !program.empty()}, {separate_path, &image.separate, false}}, write_error))
+    if (!WriteHostFiles(
+            {{target, &image.main, !program.empty()}, {separate_path, &image.separate, false}},
+            write_error))
         return Refused(write_error);
-    std::printf("%s: application %s, %zu bytes%s\n", target.c_str(), app.name.c_str(), image.main.size(),
+    std::printf("%s: application %s, %zu bytes%s\n", target.c_str(), app.name.c_str(),
+                image.main.size(),
                 separate ? (", settings and menus in " + separate_path).c_str() : "");
     return 0;
 }

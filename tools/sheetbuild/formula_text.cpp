@@ -20,14 +20,14 @@ using calc::ReadWord;
 // Binding strengths as the parser has them; operands (literals, references, calls) bind
 // most strongly of all.
 enum Level : int {
-    kLogical = 1,     // #AND# #OR#
-    kNotLevel = 2,    // #NOT#
-    kCompare = 3,     // = <> <= >= < >
-    kAdditive = 4,    // + -
-    kMultiply = 5,    // * /
-    kPower = 6,       // ^
-    kUnary = 7,       // unary - +
-    kConcatLevel = 8, // & (and every function)
+    kLogical = 1,      // #AND# #OR#
+    kNotLevel = 2,     // #NOT#
+    kCompare = 3,      // = <> <= >= < >
+    kAdditive = 4,     // + -
+    kMultiply = 5,     // * /
+    kPower = 6,        // ^
+    kUnary = 7,        // unary - +
+    kConcatLevel = 8,  // & (and every function)
     kOperand = 9,
 };
 
@@ -36,8 +36,8 @@ struct Item {
     Kind kind = Kind::kValue;
     std::string text;
     int level = kOperand;
-    int op = 0;        // the operation that made it (a range's kind, an aggregate's start)
-    int family = -1;   // kAggregate: which accumulations its arguments use (0 to 4)
+    int op = 0;       // the operation that made it (a range's kind, an aggregate's start)
+    int family = -1;  // kAggregate: which accumulations its arguments use (0 to 4)
     std::vector<std::string> arguments;  // kAggregate: the texts so far
 };
 
@@ -51,10 +51,10 @@ struct Binary {
 // The binary operators, with the reversed forms the parser makes when it computes the
 // right operand first.
 constexpr Binary kBinaries[] = {
-    {9, "+", kAdditive, false},    {10, "-", kAdditive, false},   {11, "*", kMultiply, false},
-    {12, "/", kMultiply, false},   {13, "^", kPower, false},      {14, "=", kCompare, false},
-    {15, "<>", kCompare, false},   {16, "<=", kCompare, false},   {17, ">=", kCompare, false},
-    {18, "<", kCompare, false},    {19, ">", kCompare, false},    {20, "#AND#", kLogical, false},
+    {9, "+", kAdditive, false},    {10, "-", kAdditive, false},    {11, "*", kMultiply, false},
+    {12, "/", kMultiply, false},   {13, "^", kPower, false},       {14, "=", kCompare, false},
+    {15, "<>", kCompare, false},   {16, "<=", kCompare, false},    {17, ">=", kCompare, false},
+    {18, "<", kCompare, false},    {19, ">", kCompare, false},     {20, "#AND#", kLogical, false},
     {21, "#OR#", kLogical, false}, {24, "&", kConcatLevel, false}, {266, "-", kAdditive, true},
     {268, "/", kMultiply, true},   {269, "^", kPower, true},
 };
@@ -148,8 +148,9 @@ class Reader {
     }
 
     std::optional<std::string> RangeText(const uint8_t* operand) const {
-        const sheet::CellRange r{static_cast<int16_t>(operand[0] + 1), static_cast<int16_t>(ReadWord(operand + 2)),
-                                 static_cast<int16_t>(operand[1] + 1), static_cast<int16_t>(ReadWord(operand + 4))};
+        const sheet::CellRange r{
+            static_cast<int16_t>(operand[0] + 1), static_cast<int16_t>(ReadWord(operand + 2)),
+            static_cast<int16_t>(operand[1] + 1), static_cast<int16_t>(ReadWord(operand + 4))};
         // A last row of 0 or less comes only from code the parser did not make.
         if (r.first_row < 1 || r.last_row < 1) return std::nullopt;
         if (names_)
@@ -176,7 +177,8 @@ class Reader {
 
     bool Pop(std::vector<Item>& stack, size_t at, Item::Kind kind, Item& out) {
         if (stack.empty() || stack.back().kind != kind)
-            return Fail(at, kind == Item::Kind::kRange ? "a range operand is missing" : "an operand is missing");
+            return Fail(at, kind == Item::Kind::kRange ? "a range operand is missing"
+                                                       : "an operand is missing");
         out = std::move(stack.back());
         stack.pop_back();
         return true;
@@ -189,7 +191,8 @@ class Reader {
         return true;
     }
 
-    static void PushCall(std::vector<Item>& stack, const std::string& name, const std::vector<std::string>& args) {
+    static void PushCall(std::vector<Item>& stack, const std::string& name,
+                         const std::vector<std::string>& args) {
         std::string text = name + "(";
         const std::string separator(1, sheet::g_international.argument);
         for (size_t i = 0; i < args.size(); ++i) text += (i ? separator : "") + args[i];
@@ -202,8 +205,10 @@ class Reader {
         while (at < end) {
             if (at + 2 > end) return Fail(at, "the code ends inside an operation");
             const int n = ReadWord(code_.data() + at);
-            const int size = calc::OperandBytes(n, code_.data() + at + 2, static_cast<int>(end - at - 2));
-            if (size < 0) return Fail(at, "operation " + std::to_string(n) + " is unknown or cut short");
+            const int size =
+                calc::OperandBytes(n, code_.data() + at + 2, static_cast<int>(end - at - 2));
+            if (size < 0)
+                return Fail(at, "operation " + std::to_string(n) + " is unknown or cut short");
             const uint8_t* operand = code_.data() + at + 2;
             const size_t next = at + 2 + static_cast<size_t>(size);
             if (n == Number(Op::kEnd)) {
@@ -220,7 +225,8 @@ class Reader {
         return true;
     }
 
-    bool Operation(int n, const uint8_t* operand, size_t at, size_t next, size_t end, std::vector<Item>& stack) {
+    bool Operation(int n, const uint8_t* operand, size_t at, size_t next, size_t end,
+                   std::vector<Item>& stack) {
         using K = Item::Kind;
         if (n == Number(Op::kSpill)) return true;  // the parser's, before ^, some functions and @IF
         if (n == Number(Op::kInt)) {
@@ -247,7 +253,8 @@ class Reader {
             return true;
         }
         if (n == Number(Op::kStr)) {
-            stack.push_back({K::kValue, StringText(operand, ReadWord(operand)), kOperand, 0, -1, {}});
+            stack.push_back(
+                {K::kValue, StringText(operand, ReadWord(operand)), kOperand, 0, -1, {}});
             return true;
         }
         if (n == Number(Op::kCell)) {
@@ -266,11 +273,13 @@ class Reader {
         }
         if (const Binary* b = FindBinary(n)) {
             Item first, second;
-            if (!Pop(stack, at, K::kValue, second) || !Pop(stack, at, K::kValue, first)) return false;
+            if (!Pop(stack, at, K::kValue, second) || !Pop(stack, at, K::kValue, first))
+                return false;
             const Item& left = b->reversed ? second : first;
             const Item& right = b->reversed ? first : second;
             // Every binary operator groups from the left.
-            const std::string text = Wrap(left, left.level < b->level) + b->text + Wrap(right, right.level <= b->level);
+            const std::string text =
+                Wrap(left, left.level < b->level) + b->text + Wrap(right, right.level <= b->level);
             stack.push_back({K::kValue, text, b->level, 0, -1, {}});
             return true;
         }
@@ -282,7 +291,8 @@ class Reader {
             stack.push_back({K::kValue, op + Wrap(a, a.level < level), level, 0, -1, {}});
             return true;
         }
-        if (n == Number(Op::kSumStart) || n == Number(Op::kMaxStart) || n == Number(Op::kMinStart)) {
+        if (n == Number(Op::kSumStart) || n == Number(Op::kMaxStart) ||
+            n == Number(Op::kMinStart)) {
             stack.push_back({K::kAggregate, {}, kOperand, n, -1, {}});
             return true;
         }
@@ -290,7 +300,8 @@ class Reader {
             Item a;
             const bool range = n <= Number(Op::kVarRange);
             if (!Pop(stack, at, range ? K::kRange : K::kValue, a)) return false;
-            if (stack.empty() || stack.back().kind != K::kAggregate) return Fail(at, "an accumulation outside an aggregate");
+            if (stack.empty() || stack.back().kind != K::kAggregate)
+                return Fail(at, "an accumulation outside an aggregate");
             const int family = n - (range ? Number(Op::kSumRange) : Number(Op::kSumValue));
             if (stack.back().family >= 0 && stack.back().family != family)
                 return Fail(at, "the accumulations of an aggregate differ");
@@ -306,8 +317,8 @@ class Reader {
             stack.push_back({K::kValue, "@@(" + a.text + ")", kOperand, 0, -1, {}});
             return true;
         }
-        if (n == Number(Op::kAtRange) || n == Number(Op::kAtDbInput) || n == Number(Op::kAtCriteria) ||
-            n == Number(Op::kAtAppRange)) {
+        if (n == Number(Op::kAtRange) || n == Number(Op::kAtDbInput) ||
+            n == Number(Op::kAtCriteria) || n == Number(Op::kAtAppRange)) {
             Item a;
             if (!Pop(stack, at, K::kValue, a)) return false;
             // Where the range goes decides the operation, as for a written range.
@@ -322,7 +333,8 @@ class Reader {
         if (n == Number(Op::kFnApp)) return App(operand, at, stack);
         if (n >= calc::kFirstFunction && n <= calc::kLastFunction) return Function(n, at, stack);
         return Fail(at, "operation " + std::to_string(n) + " (" +
-                            (calc::Exists(n) ? calc::kOperations[n].name : "unknown") + ") has no formula text");
+                            (calc::Exists(n) ? calc::kOperations[n].name : "unknown") +
+                            ") has no formula text");
     }
 
     bool Function(int n, size_t at, std::vector<Item>& stack) {
@@ -356,17 +368,20 @@ class Reader {
                 return true;
             case Op::kFnVlookup:
             case Op::kFnHlookup:  // first, third, range
-                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 2, args)) return false;
+                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 2, args))
+                    return false;
                 PushCall(stack, name, {args[0].text, range.text, args[1].text});
                 return true;
             case Op::kFnNpv:
             case Op::kFnIrr:
             case Op::kFnCellInfo:  // first, range
-                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 1, args)) return false;
+                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 1, args))
+                    return false;
                 PushCall(stack, name, {args[0].text, range.text});
                 return true;
             case Op::kFnIndex:  // second, third, range
-                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 2, args)) return false;
+                if (!Pop(stack, at, K::kRange, range) || !PopValues(stack, at, 2, args))
+                    return false;
                 PushCall(stack, name, {range.text, args[0].text, args[1].text});
                 return true;
             case Op::kFnDsum:
@@ -402,9 +417,11 @@ class Reader {
         if (code == Number(Op::kFnApp)) {
             name = "@APP";
             ++take;  // the first argument is not counted
-        } else if (code >= calc::kAppFunctionCodeBase && code < calc::kAppFunctionCodeBase + calc::kAppFunctionEntries) {
+        } else if (code >= calc::kAppFunctionCodeBase &&
+                   code < calc::kAppFunctionCodeBase + calc::kAppFunctionEntries) {
             name = calc::g_app_functions.entries[code - calc::kAppFunctionCodeBase].name;
-            if (name.empty()) return Fail(at, "add-in function code " + std::to_string(code) + " has no name");
+            if (name.empty())
+                return Fail(at, "add-in function code " + std::to_string(code) + " has no name");
         } else {
             return Fail(at, "add-in function code " + std::to_string(code));
         }
@@ -448,12 +465,14 @@ class Reader {
     }
 
     // index CHOOSE(n, offsets..., total) x1 JUMP x2 JUMP ... xn
-    bool Choose(const uint8_t* operand, size_t at, size_t next, size_t end, std::vector<Item>& stack) {
+    bool Choose(const uint8_t* operand, size_t at, size_t next, size_t end,
+                std::vector<Item>& stack) {
         Item index;
         if (!Pop(stack, at, Item::Kind::kValue, index)) return false;
         const int n = ReadWord(operand);
         const size_t total = ReadWord(operand + 2 + 2 * n);
-        if (n < 1 || next + total > end) return Fail(at, "@CHOOSE's alternatives run past the code");
+        if (n < 1 || next + total > end)
+            return Fail(at, "@CHOOSE's alternatives run past the code");
         std::vector<std::string> args = {index.text};
         for (int i = 0; i < n; ++i) {
             const size_t from = next + ReadWord(operand + 2 + 2 * i);
@@ -495,7 +514,8 @@ FormulaText ExpressionText(std::span<const uint8_t> code, const NameForRange& na
     return t;
 }
 
-FormulaText FormulaCodeText(std::span<const uint8_t> code, bool& integers, const NameForRange& names) {
+FormulaText FormulaCodeText(std::span<const uint8_t> code, bool& integers,
+                            const NameForRange& names) {
     constexpr size_t kHead = 2 + calc::kStartOperandBytes;
     if (code.size() < kHead) return {false, {}, "no formula start"};
     const int start = ReadWord(code.data());

@@ -12,7 +12,9 @@
 namespace sheetbuild {
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+    return std::strerror(error);
+}
 
 // Writes the bytes to a new file; false with errno kept.
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
@@ -46,7 +48,8 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& out, std::strin
     }
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) error = "cannot be read";

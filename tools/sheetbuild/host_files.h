@@ -12,9 +12,9 @@ namespace sheetbuild {
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);
 
 struct HostWrite {
-    std::string path;                   // empty: nothing to write
+    std::string path;  // empty: nothing to write
     const std::vector<uint8_t>* bytes;
-    bool executable;                    // mode 0755 instead of 0644
+    bool executable;  // mode 0755 instead of 0644
 };
 
 // Writes every file under a temporary name in its folder, then renames them all into

@@ -1,11 +1,11 @@
 #include "sheetbuild/loaded_application.h"
 
 #include <climits>
-#include <functional>
-#include <span>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <span>
 
 #include "calc/app_functions.h"
 #include "core/messages.h"
@@ -33,12 +33,15 @@ bool KeepNotice(std::string_view text) {
     return true;
 }
 void NoAcknowledgement() {}
-int NoticeWidth() { return 240; }
+int NoticeWidth() {
+    return 240;
+}
 
 char HotKey(std::string_view text) {
     if (text.empty()) return 0;
     const size_t amp = text.find('&');
-    const char c = amp == std::string_view::npos || amp + 1 >= text.size() ? text.front() : text[amp + 1];
+    const char c =
+        amp == std::string_view::npos || amp + 1 >= text.size() ? text.front() : text[amp + 1];
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
@@ -51,7 +54,8 @@ struct MenuCapture {
         std::vector<MenuItem> items;
         if (first == 0) return items;
         if (depth > 13 || !rings.insert(first).second) {
-            warnings.push_back("a menu's child list is shared or nested too deep: a source gives each its own");
+            warnings.push_back(
+                "a menu's child list is shared or nested too deep: a source gives each its own");
             return items;
         }
         uint32_t at = first;
@@ -104,7 +108,8 @@ struct MenuCapture {
 
 // The messages as the file keeps them: resident texts from the table, pooled ones from the
 // string pool itself (a fetch reads 80 bytes, which the pool's last texts do not have).
-std::vector<MessageText> CaptureMessages(const std::vector<uint8_t>& resource_file, std::vector<std::string>& warnings) {
+std::vector<MessageText> CaptureMessages(const std::vector<uint8_t>& resource_file,
+                                         std::vector<std::string>& warnings) {
     std::vector<MessageText> messages;
     for (int n = 1; n <= 32767; ++n) {
         const ui::MessageIndexEntry* e = ui::FindMessageEntry(n);
@@ -130,9 +135,12 @@ std::vector<MessageText> CaptureMessages(const std::vector<uint8_t>& resource_fi
 }
 
 // The title section's 25 lines, as the file keeps them.
-files::LoadStatus ReadTitle(const files::ApplicationSource& src, std::array<std::string, kTitleLines>& title) {
+files::LoadStatus ReadTitle(const files::ApplicationSource& src,
+                            std::array<std::string, kTitleLines>& title) {
     const files::BlockFile in = files::ProgramBlock(src);
-    if (files::LoadStatus s = files::SeekSection(in, src.block_start, src.header.title_offset); !s.ok()) return s;
+    if (files::LoadStatus s = files::SeekSection(in, src.block_start, src.header.title_offset);
+        !s.ok())
+        return s;
     files::SectionStream stream(in);
     if (files::LoadStatus s = stream.Start(); !s.ok()) return s;
     for (std::string& line : title) {
@@ -146,7 +154,9 @@ files::LoadStatus ReadTitle(const files::ApplicationSource& src, std::array<std:
 }
 
 uint32_t Word32(const std::vector<uint8_t>& b, size_t at) {
-    return at + 4 <= b.size() ? (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24) : 0;
+    return at + 4 <= b.size()
+               ? (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24)
+               : 0;
 }
 
 std::string NameFromFile(const std::string& path) {
@@ -168,6 +178,12 @@ std::string Load(const std::string& path, LoadedFile& out) {
     if (!::realpath(path.c_str(), real)) return "cannot be found";
     const std::string dos = startup::ProgramFileInDos(real);
     if (dos.empty()) return "cannot be reached as a DOS file";
+    // The file's folder is the start directory, where the runtime finds a separate file.
+    const size_t slash = dos.rfind('\\');
+    if (dos.size() > 1 && dos[1] == ':' && slash != std::string::npos) {
+        (void)pc::DosSetCurrentDrive(dos[0] - 'A');
+        (void)pc::DosChangeDirectory(slash == 2 ? dos.substr(0, 3) : dos.substr(0, slash));
+    }
     startup::ResetProgramFile();
     startup::g_program_file.path = dos;
     if (startup::OpenProgramFile(false) != startup::OpenStatus::kOk) return g_notice;
@@ -181,14 +197,17 @@ std::string Load(const std::string& path, LoadedFile& out) {
         if (pc::DosHostPath(pf.separate_name, host) == pc::DosError::None) {
             out.separate_name = pf.separate_name;
             out.separate_path = host;
-            if (!ReadHostFile(host, out.separate_bytes, error)) return out.separate_path + ": " + error;
+            if (!ReadHostFile(host, out.separate_bytes, error))
+                return out.separate_path + ": " + error;
         }
     }
     const files::ApplicationSource src = startup::ApplicationSourceOf();
-    if (const files::LoadStatus s = ui::LoadResources(src); !s.ok()) startup::EndAfterLoadFailure(s);
+    if (const files::LoadStatus s = ui::LoadResources(src); !s.ok())
+        startup::EndAfterLoadFailure(s);
     MenuCapture before{out.warnings, {}, 0};
     out.records.menus = before.Roots();
-    if (const files::LoadStatus s = files::LoadApplicationSections(src); !s.ok()) startup::EndAfterLoadFailure(s);
+    if (const files::LoadStatus s = files::LoadApplicationSections(src); !s.ok())
+        startup::EndAfterLoadFailure(s);
     // The menu access section sets the loaded states; a source gives each item one.
     std::vector<std::string> ignored;
     MenuCapture after{ignored, {}, 0};
@@ -197,24 +216,30 @@ std::string Load(const std::string& path, LoadedFile& out) {
         [&](const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
             if (a.size() != b.size()) return false;
             for (size_t i = 0; i < a.size(); ++i)
-                if ((a[i].access != b[i].access && !(a[i].access == ui::kRemoved && b[i].access == ui::kEnabled)) ||
+                if ((a[i].access != b[i].access &&
+                     !(a[i].access == ui::kRemoved && b[i].access == ui::kEnabled)) ||
                     !same(a[i].children, b[i].children))
                     return false;
             return true;
         };
     for (size_t i = 0; i < effective.size() && i < out.records.menus.size(); ++i)
         if (!same(out.records.menus[i].items, effective[i].items))
-            out.warnings.push_back("menu " + out.records.menus[i].name +
-                                   ": the menu access section gives other states than the menu's nodes");
-    out.records.messages = CaptureMessages(out.separate_path.empty() ? out.bytes : out.separate_bytes, out.warnings);
-    if (const files::LoadStatus s = ReadTitle(src, out.records.title); !s.ok()) startup::EndAfterLoadFailure(s);
+            out.warnings.push_back(
+                "menu " + out.records.menus[i].name +
+                ": the menu access section gives other states than the menu's nodes");
+    out.records.messages =
+        CaptureMessages(out.separate_path.empty() ? out.bytes : out.separate_bytes, out.warnings);
+    if (const files::LoadStatus s = ReadTitle(src, out.records.title); !s.ok())
+        startup::EndAfterLoadFailure(s);
     for (int i = 0; i < calc::kAppFunctionEntries; ++i)
         if (!calc::g_app_functions.entries[i].name.empty())
-            out.records.functions.push_back({calc::kAppFunctionCodeBase + i, calc::g_app_functions.entries[i].name});
+            out.records.functions.push_back(
+                {calc::kAppFunctionCodeBase + i, calc::g_app_functions.entries[i].name});
     out.records.name = NameFromFile(path);
     out.records.mode_digit = '0';
     if (out.standalone) {
-        const auto record = ReadApplicationRecord(std::span<const uint8_t>(out.bytes.data(), out.block_start));
+        const auto record =
+            ReadApplicationRecord(std::span<const uint8_t>(out.bytes.data(), out.block_start));
         if (record) {
             out.records.name = record->name;
             out.records.mode_digit = record->mode_digit;

@@ -13,15 +13,15 @@
 namespace sheetbuild {
 
 struct LoadedFile {
-    std::string path;                   // the host file read
-    std::vector<uint8_t> bytes;         // its bytes
-    std::string separate_name;          // the separate file as the block names it
-    std::string separate_path;          // ... on the host
+    std::string path;            // the host file read
+    std::vector<uint8_t> bytes;  // its bytes
+    std::string separate_name;   // the separate file as the block names it
+    std::string separate_path;   // ... on the host
     std::vector<uint8_t> separate_bytes;
-    files::AppFileHeader header{};      // as the block holds it (before a separate file's)
+    files::AppFileHeader header{};  // as the block holds it (before a separate file's)
     uint32_t block_start = 0;
     uint32_t trailer_length = 0;
-    bool standalone = false;            // a program image stands before the block
+    bool standalone = false;  // a program image stands before the block
     ApplicationRecords records;
     std::vector<std::string> warnings;  // what the records could not take
 };

@@ -40,11 +40,16 @@ PatchStatus FindRecord(std::span<const uint8_t> program, size_t& at) {
 
 const char* PatchStatusText(PatchStatus status) {
     switch (status) {
-        case PatchStatus::kOk: return "done";
-        case PatchStatus::kNoRecord: return "the program file carries no application record (not the runtime?)";
-        case PatchStatus::kManyRecords: return "the program file carries the application record's marker more than once";
-        case PatchStatus::kBadName: return "an application's name is 1 to 8 characters without \"+\"";
-        case PatchStatus::kCarriesBlock: return "the program file carries an application already";
+        case PatchStatus::kOk:
+            return "done";
+        case PatchStatus::kNoRecord:
+            return "the program file carries no application record (not the runtime?)";
+        case PatchStatus::kManyRecords:
+            return "the program file carries the application record's marker more than once";
+        case PatchStatus::kBadName:
+            return "an application's name is 1 to 8 characters without \"+\"";
+        case PatchStatus::kCarriesBlock:
+            return "the program file carries an application already";
     }
     return "?";
 }
@@ -67,7 +72,8 @@ PatchStatus PatchApplicationRecord(std::vector<uint8_t>& program, std::string_vi
     uint8_t* field = program.data() + at + offsetof(startup::ApplicationRecord, name);
     std::memset(field, '+', startup::kApplicationNameLength);
     std::memcpy(field, name.data(), name.size());
-    program[at + offsetof(startup::ApplicationRecord, mode_digit)] = static_cast<uint8_t>(mode_digit);
+    program[at + offsetof(startup::ApplicationRecord, mode_digit)] =
+        static_cast<uint8_t>(mode_digit);
     return PatchStatus::kOk;
 }
 
@@ -78,7 +84,8 @@ std::optional<RecordContents> ReadApplicationRecord(std::span<const uint8_t> pro
     const uint8_t* field = program.data() + at + offsetof(startup::ApplicationRecord, name);
     for (size_t i = 0; i < startup::kApplicationNameLength && field[i] != '+'; ++i)
         r.name += static_cast<char>(field[i]);
-    r.mode_digit = static_cast<char>(program[at + offsetof(startup::ApplicationRecord, mode_digit)]);
+    r.mode_digit =
+        static_cast<char>(program[at + offsetof(startup::ApplicationRecord, mode_digit)]);
     return r;
 }
 

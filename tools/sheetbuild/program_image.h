@@ -16,7 +16,7 @@
 
 namespace sheetbuild {
 
-enum class [[nodiscard]] PatchStatus : uint8_t {
+enum class [[nodiscard]] PatchStatus : uint8_t{
     kOk,
     kNoRecord,      // the marker is not in the program: not the runtime
     kManyRecords,   // the marker stands in it more than once: the record is not certain

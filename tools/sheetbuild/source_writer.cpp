@@ -35,8 +35,8 @@ namespace {
 
 using F = sheet::CellFlags;
 
-constexpr int kFirstRawStateByte = 0x1290;   // what lies below follows from cells and names
-constexpr int kMachineSettingsEnd = 12;      // length word and display flags: not the source's
+constexpr int kFirstRawStateByte = 0x1290;  // what lies below follows from cells and names
+constexpr int kMachineSettingsEnd = 12;     // length word and display flags: not the source's
 constexpr int kMaxWidth = 240;
 
 // --- Text forms -------------------------------------------------------------------------
@@ -63,7 +63,8 @@ bool Printable(std::string_view utf8) {
 
 // A TOML string: literal when it can be, else basic with escapes.
 std::string Quote(std::string_view utf8) {
-    if (utf8.find('\'') == std::string_view::npos && Printable(utf8)) return "'" + std::string(utf8) + "'";
+    if (utf8.find('\'') == std::string_view::npos && Printable(utf8))
+        return "'" + std::string(utf8) + "'";
     std::string s = "\"";
     for (const char c : utf8) {
         if (c == '"' || c == '\\') {
@@ -83,7 +84,8 @@ std::string Quote(std::string_view utf8) {
 // A key: bare when it can be.
 std::string Key(std::string_view utf8) {
     const bool bare = !utf8.empty() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
     });
     return bare ? std::string(utf8) : Quote(utf8);
 }
@@ -91,7 +93,8 @@ std::string Key(std::string_view utf8) {
 // A multi-line string of listing lines: literal unless a line needs escapes.
 std::string MultiLine(const std::vector<std::string>& lines) {
     bool literal = true;
-    for (const std::string& l : lines) literal = literal && Printable(l) && l.find("'''") == std::string::npos;
+    for (const std::string& l : lines)
+        literal = literal && Printable(l) && l.find("'''") == std::string::npos;
     std::string s;
     if (literal) {
         s = "'''\n";
@@ -106,7 +109,8 @@ std::string MultiLine(const std::vector<std::string>& lines) {
                 s += c;
             } else if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
                 char b[8];
-                std::snprintf(b, sizeof b, "\\u%04X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+                std::snprintf(b, sizeof b, "\\u%04X",
+                              static_cast<unsigned>(static_cast<uint8_t>(c)));
                 s += b;
             } else {
                 s += c;
@@ -127,7 +131,9 @@ std::string Hex(const uint8_t* bytes, size_t n) {
     return s;
 }
 
-std::string Address(int column, int row) { return sheet::AddressText(column, row); }
+std::string Address(int column, int row) {
+    return sheet::AddressText(column, row);
+}
 
 // --- Marks ------------------------------------------------------------------------------
 
@@ -183,8 +189,9 @@ std::optional<std::string> FormatText(uint16_t word2, uint16_t word3) {
         uint16_t bit;
         const char* name;
     };
-    constexpr Flag kFlags[] = {{0x0010, "thousands"}, {0x0020, "point"},  {0x0080, "whole"},      {0x0100, "trim"},
-                               {0x1000, "crdr"},      {0x4000, "blank-zero"}, {0x8000, "parentheses"}};
+    constexpr Flag kFlags[] = {{0x0010, "thousands"},  {0x0020, "point"}, {0x0080, "whole"},
+                               {0x0100, "trim"},       {0x1000, "crdr"},  {0x4000, "blank-zero"},
+                               {0x8000, "parentheses"}};
     for (const Flag& f : kFlags)
         if (take3(f.bit)) marks.push_back(f.name);
     if (w2 != 0 || w3 != 0) return std::nullopt;
@@ -192,7 +199,8 @@ std::optional<std::string> FormatText(uint16_t word2, uint16_t word3) {
     for (const std::string& m : marks) s += (s.empty() ? "" : " ") + m;
     // A cell's marks give their words over 0x4000.
     FormatWords back;
-    if (ParseFormatMarks(s, back) || static_cast<uint16_t>(back.word2 | 0x4000) != word2 || back.word3 != word3)
+    if (ParseFormatMarks(s, back) || static_cast<uint16_t>(back.word2 | 0x4000) != word2 ||
+        back.word3 != word3)
         return std::nullopt;
     return s;
 }
@@ -204,7 +212,8 @@ std::string Joined(const std::string& a, const std::string& b) {
     return a.empty() ? b : b.empty() ? a : a + " " + b;
 }
 
-std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment, bool label_text) {
+std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment,
+                      bool label_text) {
     std::vector<std::string> marks;
     const uint16_t w1 = t.word1 & ~alignment;
     const bool input = (w1 & 0x0100) != 0;
@@ -212,14 +221,22 @@ std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alig
     if (!is_protected && !input) marks.push_back("unprotected");
     if (input) marks.push_back("input");
     switch (w1 & 0x6000) {
-        case 0x0000: marks.push_back("secured"); break;
-        case 0x4000: marks.push_back("underscores"); break;
-        case 0x6000: marks.push_back("dots"); break;
-        default: break;
+        case 0x0000:
+            marks.push_back("secured");
+            break;
+        case 0x4000:
+            marks.push_back("underscores");
+            break;
+        case 0x6000:
+            marks.push_back("dots");
+            break;
+        default:
+            break;
     }
     if (w1 & 0x0400) marks.push_back("highlight");
     if (w1 & ~(0x0100 | 0x0400 | 0x6000)) named = false;
-    if (!(t.word2 == sheet::kDefaultAttributes.word2 && t.word3 == sheet::kDefaultAttributes.word3)) {
+    if (!(t.word2 == sheet::kDefaultAttributes.word2 &&
+          t.word3 == sheet::kDefaultAttributes.word3)) {
         const auto f = FormatText(t.word2, t.word3);
         if (f)
             marks.push_back(*f);
@@ -234,7 +251,8 @@ std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alig
         if (!ParseMarks(s, m)) {
             back = m.Attributes();
             back.word1 |= alignment;
-            if (back == sheet::AttributeTriple{static_cast<uint16_t>(w1 | alignment), t.word2, t.word3} &&
+            if (back == sheet::AttributeTriple{static_cast<uint16_t>(w1 | alignment), t.word2,
+                                               t.word3} &&
                 m.Protected() == is_protected && (m.NeedsAttributes() || !label_text))
                 return s;
         }
@@ -255,14 +273,14 @@ struct CellLine {
 };
 
 struct NameEntry {
-    std::string name;  // code page
+    std::string name;        // code page
     sheet::CellRange range;  // last row -1: to the sheet's last row
 };
 
 struct Captured {
     WorksheetImage image;
-    std::vector<CellLine> cells;        // the sheet's cells, column by column
-    std::vector<CellLine> formulas;     // the formula cells, in chain order
+    std::vector<CellLine> cells;     // the sheet's cells, column by column
+    std::vector<CellLine> formulas;  // the formula cells, in chain order
     std::vector<NameEntry> names;
     std::vector<std::string> warnings;
 };
@@ -294,7 +312,8 @@ std::optional<std::string> SourceName(std::string_view name) {
     if (name.empty()) return std::nullopt;
     for (size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const bool ok = (c >= 'A' && c <= 'Z') || c == '_' || (i > 0 && c >= '0' && c <= '9') || (i == 0 && c == '!');
+        const bool ok = (c >= 'A' && c <= 'Z') || c == '_' || (i > 0 && c >= '0' && c <= '9') ||
+                        (i == 0 && c == '!');
         if (!ok) return std::nullopt;
     }
     return std::string(name);
@@ -334,7 +353,8 @@ Captured Capture() {
             if (!name) continue;
             sheet::CellRange r = n.range;
             if (r.last_row < 0) r.last_row = sheet::g_state.last_row;
-            by_range.emplace(std::make_tuple(r.first_column, r.first_row, r.last_column, r.last_row), *name);
+            by_range.emplace(
+                std::make_tuple(r.first_column, r.first_row, r.last_column, r.last_row), *name);
         }
     const NameForRange names = [&](const sheet::CellRange& r) -> std::optional<std::string> {
         const auto it = by_range.find({r.first_column, r.first_row, r.last_column, r.last_row});
@@ -347,11 +367,12 @@ Captured Capture() {
         const int32_t first = sheet::Ordinal(sheet::ColumnStart(column));
         const int32_t last = sheet::Ordinal(sheet::ColumnStart(column + 1));
         if (first == last) continue;
-        const bool code_column = column >= sheet::kFirstCodeColumn && column <= sheet::kLastCodeColumn;
+        const bool code_column =
+            column >= sheet::kFirstCodeColumn && column <= sheet::kLastCodeColumn;
         if (column == sheet::kRangeNameColumn || code_column) continue;  // names, formulas' code
         if (column > sheet::kLastSheetColumn) {
-            c.warnings.push_back(std::to_string(last - first) + " cells of internal column " + std::to_string(column) +
-                                 " are not carried by a source");
+            c.warnings.push_back(std::to_string(last - first) + " cells of internal column " +
+                                 std::to_string(column) + " are not carried by a source");
             continue;
         }
         for (int32_t i = first; i < last; ++i) {
@@ -363,16 +384,20 @@ Captured Capture() {
                 sheet::ReadText(text.data(), static_cast<int>(text.size()));
                 const uint8_t bits = static_cast<uint8_t>(rec.flags);
                 if (bits & (sheet::LabelBits::kInput | sheet::LabelBits::kOpen))
-                    c.warnings.push_back(Address(column, rec.row) + ": a fixed label's input bits are not carried");
+                    c.warnings.push_back(Address(column, rec.row) +
+                                         ": a fixed label's input bits are not carried");
                 const char prefix = sheet::LabelPrefix(bits & sheet::LabelBits::kAlignmentMask);
                 for (int k = 0; k < rec.Span(); ++k)
-                    c.cells.push_back({static_cast<int16_t>(column), static_cast<int16_t>(rec.row + k), false,
-                                       std::string(1, prefix) + Utf8(text), is_protected ? "" : "unprotected"});
+                    c.cells.push_back(
+                        {static_cast<int16_t>(column), static_cast<int16_t>(rec.row + k), false,
+                         std::string(1, prefix) + Utf8(text), is_protected ? "" : "unprotected"});
                 continue;
             }
             const sheet::AttributeTriple t = sheet::AttributesAt(rec.flags & F::kAttributeMask);
             CellLine line{static_cast<int16_t>(column), rec.row, false, {}, {}};
-            if (rec.flags & F::kSkip) c.warnings.push_back(Address(column, rec.row) + ": the overridden mark is not carried");
+            if (rec.flags & F::kSkip)
+                c.warnings.push_back(Address(column, rec.row) +
+                                     ": the overridden mark is not carried");
             if (rec.flags & F::kFormula) {
                 std::vector<uint8_t> code;
                 bool integers = false;
@@ -382,20 +407,21 @@ Captured Capture() {
                 else
                     text.error = "its code cannot be read";
                 if (!text.ok) {
-                    c.warnings.push_back(Address(column, rec.row) + ": the formula has no text (" + text.error +
-                                         "); written as @ERR");
+                    c.warnings.push_back(Address(column, rec.row) + ": the formula has no text (" +
+                                         text.error + "); written as @ERR");
                     text.text = "@ERR";
                 } else {
                     std::vector<uint8_t> back;
                     calc::CompileResult result;
                     if (!CompileStored(text.text, back, result) ||
                         calc::MakeFormulaCode(column, rec.row, back, integers) != code)
-                        c.warnings.push_back(Address(column, rec.row) + ": the formula's text " + text.text +
-                                             " compiles to other code");
+                        c.warnings.push_back(Address(column, rec.row) + ": the formula's text " +
+                                             text.text + " compiles to other code");
                 }
                 line.formula = true;
                 line.content = Utf8(text.text);
-                line.marks = Joined(MarksText(t, is_protected, 0, false), integers ? "integers" : "");
+                line.marks =
+                    Joined(MarksText(t, is_protected, 0, false), integers ? "integers" : "");
                 formula_lines[{column, rec.row}] = line;
                 continue;
             }
@@ -404,17 +430,21 @@ Captured Capture() {
             switch (rec.State()) {
                 case F::kBlank:
                     if (rec.Kind() != F::kNumber)
-                        c.warnings.push_back(Address(column, rec.row) + ": a blank cell of another kind is written as blank");
+                        c.warnings.push_back(Address(column, rec.row) +
+                                             ": a blank cell of another kind is written as blank");
                     break;
                 case F::kErr:
                 case F::kNa:
-                    c.warnings.push_back(Address(column, rec.row) + ": an ERR or NA value without a formula is written as blank");
+                    c.warnings.push_back(
+                        Address(column, rec.row) +
+                        ": an ERR or NA value without a formula is written as blank");
                     break;
                 default:
                     if (rec.Kind() == F::kText) {
                         std::string text;
                         if (sheet::Find(column, rec.row)) {
-                            text.assign(static_cast<size_t>(std::max(sheet::TextLength(), 0)), '\0');
+                            text.assign(static_cast<size_t>(std::max(sheet::TextLength(), 0)),
+                                        '\0');
                             sheet::ReadText(text.data(), static_cast<int>(text.size()));
                         }
                         alignment = t.word1 & sheet::Alignment::kMask;
@@ -441,7 +471,8 @@ Captured Capture() {
         formula_lines.erase(it);
     }
     for (const auto& [cell, line] : formula_lines) {
-        c.warnings.push_back(Address(cell.first, cell.second) + ": a formula cell outside the chain");
+        c.warnings.push_back(Address(cell.first, cell.second) +
+                             ": a formula cell outside the chain");
         c.formulas.push_back(line);
     }
     return c;
@@ -457,7 +488,8 @@ std::string ListingText(const CellLine& l, std::vector<std::string>& warnings) {
     auto reads_back = [&](const std::string& text) {
         const ListingLine p = ParseListingLine(text, currency);
         if (p.kind != ListingLine::Kind::kCell || p.address != address) return false;
-        if (l.content.empty()) return p.content == ListingLine::Content::kBlank && p.marks == l.marks;
+        if (l.content.empty())
+            return p.content == ListingLine::Content::kBlank && p.marks == l.marks;
         return std::string(p.text) == l.content && std::string(p.marks) == l.marks;
     };
     std::string padded = line;
@@ -491,14 +523,18 @@ Defaults BuilderDefaults() {
 std::string SettingValue(const sheet::SettingsField& f, const uint8_t* block, bool& ok) {
     ok = true;
     using K = sheet::FieldKind;
-    const int word = f.bytes == 1 ? block[f.offset] : static_cast<int16_t>(block[f.offset] | block[f.offset + 1] << 8);
+    const int word = f.bytes == 1
+                         ? block[f.offset]
+                         : static_cast<int16_t>(block[f.offset] | block[f.offset + 1] << 8);
     switch (f.kind) {
-        case K::kNumber: return std::to_string(word);
+        case K::kNumber:
+            return std::to_string(word);
         case K::kFlag:
             if (word == f.on) return "true";
             if (word == f.off) return "false";
             return std::to_string(word);
-        case K::kBit: return (word & f.on) ? "true" : "false";
+        case K::kBit:
+            return (word & f.on) ? "true" : "false";
         case K::kChoice:
             for (const sheet::FieldChoice& c : f.choices)
                 if (c.value == word) return Quote(c.name);
@@ -512,16 +548,18 @@ std::string SettingValue(const sheet::SettingsField& f, const uint8_t* block, bo
             const char* text = reinterpret_cast<const char*>(block + f.offset);
             return Quote(Utf8(std::string(text, strnlen(text, f.bytes))));
         }
-        case K::kSecret: return "{ scrambled = \"" + [&] {
-            std::string h;
-            char b[4];
-            for (int i = 0; i < f.bytes; ++i) {
-                std::snprintf(b, sizeof b, "%02X", block[f.offset + i]);
-                h += b;
-            }
-            return h;
-        }() + "\" }";
-        case K::kColours: break;
+        case K::kSecret:
+            return "{ scrambled = \"" + [&] {
+                std::string h;
+                char b[4];
+                for (int i = 0; i < f.bytes; ++i) {
+                    std::snprintf(b, sizeof b, "%02X", block[f.offset + i]);
+                    h += b;
+                }
+                return h;
+            }() + "\" }";
+        case K::kColours:
+            break;
     }
     ok = false;
     return {};
@@ -538,7 +576,8 @@ std::string RawTable(const uint8_t* want, const uint8_t* have, int from, int to,
         while (j < to && want[j] != have[j]) ++j;
         char key[16];
         std::snprintf(key, sizeof key, hex_offsets ? "0x%04X" : "%d", i);
-        s += std::string(s.empty() ? "" : ", ") + key + " = \"" + Hex(want + i, static_cast<size_t>(j - i)) + "\"";
+        s += std::string(s.empty() ? "" : ", ") + key + " = \"" +
+             Hex(want + i, static_cast<size_t>(j - i)) + "\"";
         i = j;
     }
     return s;
@@ -575,7 +614,8 @@ struct Writer {
             if (!cap.image.strings[i].empty()) strings = i + 1;
         if (strings) {
             std::string s = "strings = [";
-            for (int i = 0; i < strings; ++i) s += std::string(i ? ", " : "") + Quote(Utf8(cap.image.strings[i]));
+            for (int i = 0; i < strings; ++i)
+                s += std::string(i ? ", " : "") + Quote(Utf8(cap.image.strings[i]));
             Line(s + "]");
         }
     }
@@ -583,7 +623,9 @@ struct Writer {
     void Settings(const std::string& raw) {
         std::vector<std::string> lines;
         for (const sheet::SettingsField& f : sheet::SettingsFields()) {
-            if (f.kind == sheet::FieldKind::kColours || std::string_view(f.name) == "data_extension") continue;
+            if (f.kind == sheet::FieldKind::kColours ||
+                std::string_view(f.name) == "data_extension")
+                continue;
             bool ok = false;
             const std::string have = SettingValue(f, cap.image.settings.data(), ok);
             if (!ok) continue;
@@ -611,8 +653,8 @@ struct Writer {
             for (int i = 0; i < sheet::kColourEntries; ++i) {
                 const uint8_t have = cap.image.settings[t.offset + i];
                 if (have == defaults.image.settings[t.offset + i]) continue;
-                entries += std::string(entries.empty() ? "" : ", ") + sheet::ColourEntryNames()[i] + " = \"" +
-                           ColourAttributeText(have) + "\"";
+                entries += std::string(entries.empty() ? "" : ", ") + sheet::ColourEntryNames()[i] +
+                           " = \"" + ColourAttributeText(have) + "\"";
             }
             if (!entries.empty()) lines.push_back(std::string(t.key) + " = { " + entries + " }");
         }
@@ -635,13 +677,17 @@ struct Writer {
             std::string selector;
             if (!text.empty() && text[0] == '{') {
                 const size_t close = text.find('}');
-                const std::string number = close == std::string::npos ? "" : text.substr(1, close - 1);
-                const int entry = number.empty() || number.size() > 2 ? -1 : std::atoi(number.c_str());
-                if (entry >= 0 && entry < sheet::kColourEntries && std::to_string(entry) == number) {
+                const std::string number =
+                    close == std::string::npos ? "" : text.substr(1, close - 1);
+                const int entry =
+                    number.empty() || number.size() > 2 ? -1 : std::atoi(number.c_str());
+                if (entry >= 0 && entry < sheet::kColourEntries &&
+                    std::to_string(entry) == number) {
                     selector = std::string("{") + sheet::ColourEntryNames()[entry] + "}";
                     text = text.substr(close + 1);
                 } else {
-                    warnings.push_back("title line " + std::to_string(i + 1) + " starts with a brace that is no colour");
+                    warnings.push_back("title line " + std::to_string(i + 1) +
+                                       " starts with a brace that is no colour");
                 }
             }
             Line("  " + Quote(selector + Utf8(text)) + ",");
@@ -654,20 +700,25 @@ struct Writer {
         std::memcpy(&st, cap.image.state.data(), sizeof st);
         std::memcpy(&dt, defaults.image.state.data(), sizeof dt);
         std::vector<std::string> lines;
-        if (st.last_column != dt.last_column && st.last_column >= 1 && st.last_column <= sheet::kLastSheetColumn)
+        if (st.last_column != dt.last_column && st.last_column >= 1 &&
+            st.last_column <= sheet::kLastSheetColumn)
             lines.push_back("last_column = \"" + sheet::ColumnLetters(st.last_column) + "\"");
-        if (st.last_row != dt.last_row && st.last_row >= 1) lines.push_back("last_row = " + std::to_string(st.last_row));
-        if (st.default_widths[1] != dt.default_widths[1] && st.default_widths[1] >= 1 && st.default_widths[1] <= kMaxWidth)
+        if (st.last_row != dt.last_row && st.last_row >= 1)
+            lines.push_back("last_row = " + std::to_string(st.last_row));
+        if (st.default_widths[1] != dt.default_widths[1] && st.default_widths[1] >= 1 &&
+            st.default_widths[1] <= kMaxWidth)
             lines.push_back("column_width = " + std::to_string(st.default_widths[1]));
         std::string widths;
         for (int c = 1; c <= sheet::kLastSheetColumn; ++c)
             if (st.column_widths[c] >= 1 && st.column_widths[c] <= kMaxWidth)
-                widths += std::string(widths.empty() ? "" : ", ") + sheet::ColumnLetters(c) + " = " +
-                          std::to_string(st.column_widths[c]);
+                widths += std::string(widths.empty() ? "" : ", ") + sheet::ColumnLetters(c) +
+                          " = " + std::to_string(st.column_widths[c]);
         if (!widths.empty()) lines.push_back("widths = { " + widths + " }");
         std::string hidden;
         for (int c = 1; c <= sheet::kLastSheetColumn; ++c) {
-            auto is_hidden = [&](int col) { return (st.hidden_columns[(col - 1) / 8] >> ((col - 1) % 8)) & 1; };
+            auto is_hidden = [&](int col) {
+                return (st.hidden_columns[(col - 1) / 8] >> ((col - 1) % 8)) & 1;
+            };
             if (!is_hidden(c)) continue;
             int e = c;
             while (e < sheet::kLastSheetColumn && is_hidden(e + 1)) ++e;
@@ -682,27 +733,39 @@ struct Writer {
             FormatWords f{st.window_attribute_word2[1], st.window_attribute_word3[1]};
             if (auto text = FormatText(static_cast<uint16_t>(f.word2 | 0x4000), f.word3)) {
                 FormatWords back;
-                if (!ParseFormatMarks(*text, back) && back.word2 == f.word2 && back.word3 == f.word3)
+                if (!ParseFormatMarks(*text, back) && back.word2 == f.word2 &&
+                    back.word3 == f.word3)
                     lines.push_back("format = " + Quote(*text));
             }
         }
         const int prefix = st.default_label_prefix;
         if (prefix != dt.default_label_prefix && (prefix == '\'' || prefix == '"' || prefix == '^'))
             lines.push_back("label_prefix = " + Quote(std::string(1, static_cast<char>(prefix))));
-        if (st.global_protection != dt.global_protection && (st.global_protection == 0 || st.global_protection == 1))
-            lines.push_back(std::string("protection = ") + (st.global_protection ? "true" : "false"));
+        if (st.global_protection != dt.global_protection &&
+            (st.global_protection == 0 || st.global_protection == 1))
+            lines.push_back(std::string("protection = ") +
+                            (st.global_protection ? "true" : "false"));
         if (st.automatic_recalculation != dt.automatic_recalculation &&
             (st.automatic_recalculation == 0 || st.automatic_recalculation == 1))
-            lines.push_back(std::string("recalculation = \"") + (st.automatic_recalculation ? "automatic" : "manual") + "\"");
-        if (st.iteration_count > 0) lines.push_back("iterations = " + std::to_string(st.iteration_count));
-        if (st.stop_cell_column >= 1 && st.stop_cell_column <= sheet::kLastSheetColumn && st.stop_cell_row >= 1)
-            lines.push_back("stop_cell = \"" + Address(st.stop_cell_column, st.stop_cell_row) + "\"");
-        if ((st.pointer_column != dt.pointer_column || st.pointer_row != dt.pointer_row) && st.pointer_column >= 1 &&
-            st.pointer_column <= sheet::kLastSheetColumn && st.pointer_row >= 1)
+            lines.push_back(std::string("recalculation = \"") +
+                            (st.automatic_recalculation ? "automatic" : "manual") + "\"");
+        if (st.iteration_count > 0)
+            lines.push_back("iterations = " + std::to_string(st.iteration_count));
+        if (st.stop_cell_column >= 1 && st.stop_cell_column <= sheet::kLastSheetColumn &&
+            st.stop_cell_row >= 1)
+            lines.push_back("stop_cell = \"" + Address(st.stop_cell_column, st.stop_cell_row) +
+                            "\"");
+        if ((st.pointer_column != dt.pointer_column || st.pointer_row != dt.pointer_row) &&
+            st.pointer_column >= 1 && st.pointer_column <= sheet::kLastSheetColumn &&
+            st.pointer_row >= 1)
             lines.push_back("pointer = \"" + Address(st.pointer_column, st.pointer_row) + "\"");
-        if (st.save_mode != dt.save_mode && (st.save_mode == 0 || st.save_mode == 1 || st.save_mode == -1))
+        if (st.save_mode != dt.save_mode &&
+            (st.save_mode == 0 || st.save_mode == 1 || st.save_mode == -1))
             lines.push_back(std::string("save_mode = \"") +
-                            (st.save_mode == 0 ? "values" : st.save_mode == 1 ? "formulas" : "everything") + "\"");
+                            (st.save_mode == 0   ? "values"
+                             : st.save_mode == 1 ? "formulas"
+                                                 : "everything") +
+                            "\"");
         if (!raw.empty()) lines.push_back("raw = { " + raw + " }");
         if (lines.empty()) return;
         Line("");
@@ -714,14 +777,16 @@ struct Writer {
         if (records.functions.empty()) return;
         Line("");
         Line("[functions]");
-        for (const AddInFunction& f : records.functions) Line(Quote(Utf8(f.name)) + " = " + std::to_string(f.code));
+        for (const AddInFunction& f : records.functions)
+            Line(Quote(Utf8(f.name)) + " = " + std::to_string(f.code));
     }
 
     // A name as the source's [names] takes it.
     static bool SourceNameOk(const std::string& name) {
         constexpr std::string_view kNotInNames = " \t+-*/^=<>&(),;\"@#$";
         sheet::CellRange as_range{};
-        return !name.empty() && name.size() <= 16 && name.find_first_of(kNotInNames) == std::string::npos &&
+        return !name.empty() && name.size() <= 16 &&
+               name.find_first_of(kNotInNames) == std::string::npos &&
                !sheet::ParseRange(name, as_range, sheet::Bounds::kAnywhere);
     }
 
@@ -729,7 +794,8 @@ struct Writer {
         std::vector<std::string> lines;
         for (const NameEntry& n : cap.names) {
             if (!SourceNameOk(n.name)) {
-                warnings.push_back("the range name " + Quoted(Utf8(n.name)) + " is not carried by a source");
+                warnings.push_back("the range name " + Quoted(Utf8(n.name)) +
+                                   " is not carried by a source");
                 continue;
             }
             const sheet::CellRange& r = n.range;
@@ -769,7 +835,8 @@ struct Writer {
 
     std::string MacroText(int column, int row) {
         const auto it = cell_names.find({column, row});
-        return it != cell_names.end() ? Quote(Utf8(it->second)) : "\"" + Address(column, row) + "\"";
+        return it != cell_names.end() ? Quote(Utf8(it->second))
+                                      : "\"" + Address(column, row) + "\"";
     }
 
     void Item(const MenuItem& item, const std::string& indent, const std::string& path) {
@@ -778,7 +845,8 @@ struct Writer {
         const bool typed = item.type > 2;
         if (item.type == 2) {
             s += ", macro = " + MacroText(item.command, item.macro_row);
-            if (!item.children.empty()) warnings.push_back("menu " + path + ": a macro item's submenu is not carried");
+            if (!item.children.empty())
+                warnings.push_back("menu " + path + ": a macro item's submenu is not carried");
         } else if (item.type == 1) {
             const char* name = ui::MenuCommandName(item.command);
             s += ", command = " + (name ? Quote(name) : std::to_string(item.command));
@@ -786,26 +854,31 @@ struct Writer {
             s += ", type = " + std::to_string(item.type);
             if (item.command) s += ", command = " + std::to_string(item.command);
         } else {
-            if (item.command) warnings.push_back("menu " + path + ": a submenu's command word is not carried");
-            if (item.children.empty()) warnings.push_back("menu " + path + ": a submenu without items is not carried");
+            if (item.command)
+                warnings.push_back("menu " + path + ": a submenu's command word is not carried");
+            if (item.children.empty())
+                warnings.push_back("menu " + path + ": a submenu without items is not carried");
         }
-        if (item.macro_row && item.type != 2) warnings.push_back("menu " + path + ": the row word is not carried");
+        if (item.macro_row && item.type != 2)
+            warnings.push_back("menu " + path + ": the row word is not carried");
         if (item.access) {
             const char* a = AccessName(item.access);
             if (a)
                 s += std::string(", access = \"") + a + "\"";
             else
-                warnings.push_back("menu " + path + ": access state " + std::to_string(item.access) + " is not carried");
+                warnings.push_back("menu " + path + ": access state " +
+                                   std::to_string(item.access) + " is not carried");
         }
         if (item.box != std::array<uint8_t, 4>{})
-            s += ", box = [" + std::to_string(item.box[0]) + ", " + std::to_string(item.box[1]) + ", " +
-                 std::to_string(item.box[2]) + ", " + std::to_string(item.box[3]) + "]";
+            s += ", box = [" + std::to_string(item.box[0]) + ", " + std::to_string(item.box[1]) +
+                 ", " + std::to_string(item.box[2]) + ", " + std::to_string(item.box[3]) + "]";
         if (item.children.empty()) {
             Line(s + " },");
             return;
         }
         Line(s + ", items = [");
-        for (const MenuItem& c : item.children) Item(c, indent + "  ", path + Utf8(std::string(1, c.hot_key)));
+        for (const MenuItem& c : item.children)
+            Item(c, indent + "  ", path + Utf8(std::string(1, c.hot_key)));
         Line(indent + "] },");
     }
 
@@ -813,9 +886,9 @@ struct Writer {
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i) {
             const MenuItem &x = a[i], &y = b[i];
-            if (x.type != y.type || x.access != y.access || x.text != y.text || x.description != y.description ||
-                x.command != y.command || x.macro_row != y.macro_row || x.box != y.box ||
-                !SameItems(x.children, y.children))
+            if (x.type != y.type || x.access != y.access || x.text != y.text ||
+                x.description != y.description || x.command != y.command ||
+                x.macro_row != y.macro_row || x.box != y.box || !SameItems(x.children, y.children))
                 return false;
         }
         return true;
@@ -837,12 +910,14 @@ struct Writer {
             const bool boxed = m->box != std::array<uint8_t, 4>{};
             std::string head = Key(Utf8(m->name)) + " = ";
             if (boxed)
-                head += "{ box = [" + std::to_string(m->box[0]) + ", " + std::to_string(m->box[1]) + ", " +
-                        std::to_string(m->box[2]) + ", " + std::to_string(m->box[3]) + "], items = [";
+                head += "{ box = [" + std::to_string(m->box[0]) + ", " + std::to_string(m->box[1]) +
+                        ", " + std::to_string(m->box[2]) + ", " + std::to_string(m->box[3]) +
+                        "], items = [";
             else
                 head += "[";
             Line(head);
-            for (const MenuItem& item : m->items) Item(item, "  ", Utf8(m->name) + Utf8(std::string(1, item.hot_key)));
+            for (const MenuItem& item : m->items)
+                Item(item, "  ", Utf8(m->name) + Utf8(std::string(1, item.hot_key)));
             Line(boxed ? "] }" : "]");
         }
     }
@@ -851,32 +926,41 @@ struct Writer {
         std::vector<std::string> lines;
         const auto standard = ui::StandardMessages();
         for (const MessageText& m : records.messages) {
-            const auto it = std::find_if(standard.begin(), standard.end(),
-                                         [&](const ui::StandardMessage& s) { return s.number == m.number; });
+            const auto it =
+                std::find_if(standard.begin(), standard.end(),
+                             [&](const ui::StandardMessage& s) { return s.number == m.number; });
             const bool known = it != standard.end();
-            if (known && m.text == it->text && m.resident == it->resident) continue;
+            if (known && m.text == std::string(it->text).substr(0, core::kMaxMessageLength) &&
+                m.resident == it->resident)
+                continue;
             if (m.number < 1 || core::BuiltInText(m.number)) {
-                warnings.push_back("message " + std::to_string(m.number) + " cannot be changed by a source");
+                warnings.push_back("message " + std::to_string(m.number) +
+                                   " cannot be changed by a source");
                 continue;
             }
             const bool resident_differs = known ? m.resident != it->resident : m.resident;
             std::string value = Quote(Utf8(m.text));
-            if (resident_differs) value = "{ text = " + value + ", resident = " + (m.resident ? "true" : "false") + " }";
+            if (resident_differs)
+                value =
+                    "{ text = " + value + ", resident = " + (m.resident ? "true" : "false") + " }";
             lines.push_back(std::to_string(m.number) + " = " + value);
         }
         for (const ui::StandardMessage& s : standard)
             if (std::none_of(records.messages.begin(), records.messages.end(),
                              [&](const MessageText& m) { return m.number == s.number; }))
-                warnings.push_back("message " + std::to_string(s.number) + " is missing: a source carries every standard message");
+                warnings.push_back("message " + std::to_string(s.number) +
+                                   " is missing: a source carries every standard message");
         if (lines.empty()) return;
         Line("");
         Line("[messages]");
         for (const std::string& l : lines) Line(l);
     }
 
-    void All(const std::string& about, const std::string& settings_raw, const std::string& state_raw) {
+    void All(const std::string& about, const std::string& settings_raw,
+             const std::string& state_raw) {
         for (const NameEntry& n : cap.names)
-            if (n.range.first_column == n.range.last_column && n.range.first_row == n.range.last_row)
+            if (n.range.first_column == n.range.last_column &&
+                n.range.first_row == n.range.last_row)
                 cell_names.emplace(std::make_pair(n.range.first_column, n.range.first_row), n.name);
         Application(about);
         Settings(settings_raw);
@@ -896,17 +980,20 @@ std::string CompareRecords(const ApplicationRecords& want, const Application& go
     if (want.menus.size() != got.menus.size()) return "the number of menus";
     for (size_t i = 0; i < want.menus.size(); ++i) {
         if (want.menus[i].name != got.menus[i].name) return "the order of the menus";
-        if (want.menus[i].box != got.menus[i].box || !Writer::SameItems(want.menus[i].items, got.menus[i].items))
+        if (want.menus[i].box != got.menus[i].box ||
+            !Writer::SameItems(want.menus[i].items, got.menus[i].items))
             return "menu " + want.menus[i].name;
     }
     if (want.messages.size() != got.messages.size()) return "the number of messages";
     for (size_t i = 0; i < want.messages.size(); ++i)
-        if (want.messages[i].number != got.messages[i].number || want.messages[i].text != got.messages[i].text ||
+        if (want.messages[i].number != got.messages[i].number ||
+            want.messages[i].text != got.messages[i].text ||
             want.messages[i].resident != got.messages[i].resident)
             return "message " + std::to_string(want.messages[i].number);
     if (want.functions.size() != got.functions.size()) return "the add-in functions";
     for (size_t i = 0; i < want.functions.size(); ++i)
-        if (want.functions[i].code != got.functions[i].code || want.functions[i].name != got.functions[i].name)
+        if (want.functions[i].code != got.functions[i].code ||
+            want.functions[i].name != got.functions[i].name)
             return "add-in function " + want.functions[i].name;
     return {};
 }
@@ -922,7 +1009,8 @@ CellListing ListCells() {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
     for (const CellLine& l : cells) listing.cells.push_back(ListingText(l, listing.warnings));
-    for (const CellLine& l : cap.formulas) listing.formulas.push_back(ListingText(l, listing.warnings));
+    for (const CellLine& l : cap.formulas)
+        listing.formulas.push_back(ListingText(l, listing.warnings));
     return listing;
 }
 
@@ -932,7 +1020,9 @@ std::string SettingText(const sheet::SettingsField& field) {
     return ok ? text : std::string();
 }
 
-std::string SourceText(std::string_view code_page) { return Utf8(code_page); }
+std::string SourceText(std::string_view code_page) {
+    return Utf8(code_page);
+}
 
 ApplicationRecords RecordsOf(const Application& app) {
     return {app.name, app.mode_digit, app.title, app.menus, app.messages, app.functions};
@@ -956,10 +1046,11 @@ WrittenSource WriteSource(const ApplicationRecords& records, const std::string& 
         return result;
     }
     const WorksheetImage named = CaptureWorksheet();
-    const std::string settings_raw = RawTable(cap.image.settings.data(), named.settings.data(), kMachineSettingsEnd,
-                                              sheet::kSettingsBlockBytes, false);
-    const std::string state_raw = RawTable(cap.image.state.data(), named.state.data(), kFirstRawStateByte,
-                                           sheet::kStateBlockBytes, true);
+    const std::string settings_raw =
+        RawTable(cap.image.settings.data(), named.settings.data(), kMachineSettingsEnd,
+                 sheet::kSettingsBlockBytes, false);
+    const std::string state_raw = RawTable(cap.image.state.data(), named.state.data(),
+                                           kFirstRawStateByte, sheet::kStateBlockBytes, true);
 
     Writer writer{records, cap, defaults, result.warnings, {}, {}};
     writer.All(about, settings_raw, state_raw);
@@ -972,8 +1063,10 @@ WrittenSource WriteSource(const ApplicationRecords& records, const std::string& 
     result.rebuilt = RecordsOf(app);
     const std::string image_difference = FirstDifference(cap.image, CaptureWorksheet());
     const std::string records_difference = CompareRecords(records, app);
-    if (!image_difference.empty()) result.warnings.push_back("the source rebuilds another worksheet: " + image_difference);
-    if (!records_difference.empty()) result.warnings.push_back("the source rebuilds another " + records_difference);
+    if (!image_difference.empty())
+        result.warnings.push_back("the source rebuilds another worksheet: " + image_difference);
+    if (!records_difference.empty())
+        result.warnings.push_back("the source rebuilds another " + records_difference);
     result.exact = image_difference.empty() && records_difference.empty();
     return result;
 }

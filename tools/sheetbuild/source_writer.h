@@ -32,7 +32,7 @@ struct ApplicationRecords {
 struct WrittenSource {
     std::string text;
     std::vector<std::string> warnings;
-    bool exact = false;  // the source rebuilds the same worksheet image and records
+    bool exact = false;          // the source rebuilds the same worksheet image and records
     ApplicationRecords rebuilt;  // the records the written source gives
 };
 
