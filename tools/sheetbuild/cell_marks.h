@@ -67,6 +67,18 @@ std::optional<MarkError> ParseMarks(std::string_view text, CellMarks& out);
 // Format marks only (the sheet's global format): no protection, formula or raw marks.
 std::optional<MarkError> ParseFormatMarks(std::string_view text, FormatWords& out);
 
+// --- Marks from attribute words ------------------------------------------------------
+
+// Format marks that give the two format words of a cell (word 2 with its format base
+// 0x4000), as ParseFormatMarks reads them; nothing when no marks make them.
+std::optional<std::string> FormatMarksText(uint16_t word2, uint16_t word3);
+
+// The marks of a cell with attribute triple `t` and its protection: named marks where they
+// give back exactly the triple (with `alignment`, a label's, left out) and the protection,
+// else the raw attribute words. `label_text`: the marks must make the label a text cell.
+std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment,
+                      bool label_text);
+
 // --- Colour attributes ------------------------------------------------------------------
 
 // A text attribute written as "white on blue", "yellow on red", "blink white on black",

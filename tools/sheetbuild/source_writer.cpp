@@ -137,129 +137,8 @@ std::string Address(int column, int row) {
 
 // --- Marks ------------------------------------------------------------------------------
 
-// Format marks for the two format words, as ParseFormatMarks reads them; nothing when the
-// words are not what marks make.
-std::optional<std::string> FormatText(uint16_t word2, uint16_t word3) {
-    std::vector<std::string> marks;
-    if ((word2 & 0x4200) != 0x4000) return std::nullopt;  // global cleared, 0x4000 kept
-    uint16_t w2 = word2 & ~0x4000;
-    uint16_t w3 = word3;
-    const int code = w3 & 0x000F;
-    auto take3 = [&](uint16_t bit) {
-        const bool on = (w3 & bit) != 0;
-        w3 &= ~bit;
-        return on;
-    };
-    if (w2 & 0x0100) {
-        marks.push_back("general");
-        w2 &= ~0x0100;
-    } else if (w2 & 0x2000) {
-        marks.push_back("yesno");
-        w2 &= ~0x2000;
-    } else if (w2 & 0x1000) {
-        marks.push_back("bar");
-        w2 &= ~0x1000;
-    } else if (take3(0x0800)) {
-        if (code >= 1 && code <= 5)
-            marks.push_back("date:" + std::to_string(code));
-        else if (code >= 6 && code <= 9)
-            marks.push_back("time:" + std::to_string(code - 5));
-        else
-            return std::nullopt;
-        w3 &= ~0x000F;
-    } else {
-        std::string name = "fixed";
-        if (take3(0x0040))
-            name = "scientific";
-        else if (take3(0x0400))
-            name = "percent";
-        else if ((w3 & 0x0210) == 0x0210) {
-            w3 &= ~0x0210;
-            name = "currency";
-        } else if (take3(0x0010))
-            name = "comma";
-        marks.push_back(name + ":" + std::to_string(code));
-        w3 &= ~0x000F;
-    }
-    if (w2 & 0x0800) {
-        marks.push_back("plus");
-        w2 &= ~0x0800;
-    }
-    struct Flag {
-        uint16_t bit;
-        const char* name;
-    };
-    constexpr Flag kFlags[] = {{0x0010, "thousands"},  {0x0020, "point"}, {0x0080, "whole"},
-                               {0x0100, "trim"},       {0x1000, "crdr"},  {0x4000, "blank-zero"},
-                               {0x8000, "parentheses"}};
-    for (const Flag& f : kFlags)
-        if (take3(f.bit)) marks.push_back(f.name);
-    if (w2 != 0 || w3 != 0) return std::nullopt;
-    std::string s;
-    for (const std::string& m : marks) s += (s.empty() ? "" : " ") + m;
-    // A cell's marks give their words over 0x4000.
-    FormatWords back;
-    if (ParseFormatMarks(s, back) || static_cast<uint16_t>(back.word2 | 0x4000) != word2 ||
-        back.word3 != word3)
-        return std::nullopt;
-    return s;
-}
-
-// The marks of a cell with attribute triple `t` (alignment bits left out for label texts):
-// named marks where they give back exactly the triple and the protection, else the raw
-// attribute words.
 std::string Joined(const std::string& a, const std::string& b) {
     return a.empty() ? b : b.empty() ? a : a + " " + b;
-}
-
-std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment,
-                      bool label_text) {
-    std::vector<std::string> marks;
-    const uint16_t w1 = t.word1 & ~alignment;
-    const bool input = (w1 & 0x0100) != 0;
-    bool named = !(input && is_protected);
-    if (!is_protected && !input) marks.push_back("unprotected");
-    if (input) marks.push_back("input");
-    switch (w1 & 0x6000) {
-        case 0x0000:
-            marks.push_back("secured");
-            break;
-        case 0x4000:
-            marks.push_back("underscores");
-            break;
-        case 0x6000:
-            marks.push_back("dots");
-            break;
-        default:
-            break;
-    }
-    if (w1 & 0x0400) marks.push_back("highlight");
-    if (w1 & ~(0x0100 | 0x0400 | 0x6000)) named = false;
-    if (!(t.word2 == sheet::kDefaultAttributes.word2 &&
-          t.word3 == sheet::kDefaultAttributes.word3)) {
-        const auto f = FormatText(t.word2, t.word3);
-        if (f)
-            marks.push_back(*f);
-        else
-            named = false;
-    }
-    std::string s;
-    for (const std::string& m : marks) s += (s.empty() ? "" : " ") + m;
-    if (named) {
-        CellMarks m;
-        sheet::AttributeTriple back{};
-        if (!ParseMarks(s, m)) {
-            back = m.Attributes();
-            back.word1 |= alignment;
-            if (back == sheet::AttributeTriple{static_cast<uint16_t>(w1 | alignment), t.word2,
-                                               t.word3} &&
-                m.Protected() == is_protected && (m.NeedsAttributes() || !label_text))
-                return s;
-        }
-    }
-    char raw[40];
-    std::snprintf(raw, sizeof raw, "attributes:%04X/%04X/%04X", w1, t.word2, t.word3);
-    return Joined(is_protected ? "" : "unprotected", raw);
 }
 
 // --- What the state holds ---------------------------------------------------------------
@@ -731,7 +610,7 @@ struct Writer {
             st.window_attribute_word3[1] != dt.window_attribute_word3[1]) {
             // The reader's format words for a window: the marks' words as they are.
             FormatWords f{st.window_attribute_word2[1], st.window_attribute_word3[1]};
-            if (auto text = FormatText(static_cast<uint16_t>(f.word2 | 0x4000), f.word3)) {
+            if (auto text = FormatMarksText(static_cast<uint16_t>(f.word2 | 0x4000), f.word3)) {
                 FormatWords back;
                 if (!ParseFormatMarks(*text, back) && back.word2 == f.word2 &&
                     back.word3 == f.word3)
