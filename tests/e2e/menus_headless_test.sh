@@ -107,6 +107,26 @@ run RING '/r/'
 expect_row 1 "Alone Keys Long Run" "the menu again"
 [ "$(attr 1 1)" = "1F" ] || fail "from its first item"
 
+# --- The builder's default menus: a source without [menus] --------------------------------
+make PLAIN <<TOML
+[application]
+name = "PLAIN"
+TOML
+run PLAIN '/'
+expect_row 1 "Worksheet Range File Quit" "the default main menu"
+expect_row 2 "Global settings, columns and titles" "its first description"
+run PLAIN '/wg'
+expect_row 1 "Protection Recalculation Zero" "Worksheet Global"
+run PLAIN '/wgr{RIGHT}'
+expect_row 1 "Automatic Manual" "Recalculation"
+expect_row 2 "Only when asked for" "Manual's description"
+run PLAIN '/fc'
+expect_row 1 "Copy Add Subtract" "File Combine"
+run PLAIN '/wgrm'
+expect_row 1 "" "a command that runs closes the menu"
+run PLAIN '/fg'
+expect_row 1 "Get Save Combine Xtract Erase Directory Mode Restart" "a command still to come stays"
+
 # --- Pull-down menus -----------------------------------------------------------------------
 make BAR <<TOML
 [application]
