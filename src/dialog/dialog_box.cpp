@@ -12,11 +12,12 @@
 #include "dialog/popup.h"
 #include "dialog/popup_screen.h"
 #include "pc/dos_memory.h"
+#include "screen/colours.h"
 #include "screen/video.h"
-#include "ui/resources.h"
 #include "sheet/settings_block.h"
 #include "ui/menu_items.h"
 #include "ui/menu_text.h"
+#include "ui/resources.h"
 
 namespace dialog {
 
@@ -27,15 +28,6 @@ using ui::MenuNode;
 using ui::Node;
 
 constexpr int kMessageEditSettings = 400;  // " Press F2 (EDIT) to edit settings "
-
-// Colour entries of dialogs.
-constexpr int kBodyColour = 24;
-constexpr int kHighlightColour = 25;
-constexpr int kHotKeyColour = 26;
-constexpr int kHighlightHotKeyColour = 27;
-constexpr int kTitleColour = 28;
-constexpr int kButtonHotKeyColour = 29;
-constexpr int kShadowColour = 22;
 
 constexpr char kFieldFill = '\xFA';
 constexpr unsigned char kButtonBefore = 0x10;
@@ -136,7 +128,7 @@ FieldSpec FieldOf(const MenuNode& n) {
     if (IsTextField(n.type))
         spec.length = std::min(spec.length, std::max(SlotSize(SlotOf(n)) - 1, 1));
     if (n.type == kByteField) spec.length = std::min(spec.length, 3);
-    spec.attribute = C(kBodyColour);
+    spec.attribute = C(screen::kColourDialog);
     spec.fill = kFieldFill;
     spec.masked = SlotIsSecret(SlotOf(n));
     spec.allowed = n.type == kByteField ? CharacterSet(1) : CharacterSet(n.sequence);
@@ -146,7 +138,7 @@ FieldSpec FieldOf(const MenuNode& n) {
 void DrawField(const MenuNode& n) {
     const FieldSpec spec = FieldOf(n);
     const std::string text = FieldText(n);
-    const uint8_t body = C(kBodyColour);
+    const uint8_t body = C(screen::kColourDialog);
     WriteScreenText(spec.column - 1, spec.row, body, "[");
     WriteScreenText(spec.column, spec.row, body, VisibleField(spec, StartField(spec, text, 0)));
     WriteScreenText(spec.column + spec.width, spec.row, body, "]");
@@ -202,8 +194,7 @@ void RestoreValues(int32_t first, int start, int end) {
             const int slot_size = SlotSize(SlotOf(n));
             if (IsTextField(n.type) && !SlotIsSecret(SlotOf(n)))
                 std::memset(slot, 0, static_cast<size_t>(slot_size));
-            std::memcpy(slot, RecordArea() + at,
-                        static_cast<size_t>(std::min(size, slot_size)));
+            std::memcpy(slot, RecordArea() + at, static_cast<size_t>(std::min(size, slot_size)));
         }
         at += size;
         return true;
@@ -337,8 +328,8 @@ bool OpenDialogBox(int32_t node, DialogState state, int record_start, DialogBox&
     if (d == nullptr) return false;
     out = DialogBox{};
     out.node = node;
-    out.window = OpenPopup(d->box_column, d->box_row, d->box_width, C(kBodyColour),
-                           C(kShadowColour), C(kBodyColour), d->box_height);
+    out.window = OpenPopup(d->box_column, d->box_row, d->box_width, C(screen::kColourDialog),
+                           C(screen::kColourShadow), C(screen::kColourDialog), d->box_height);
     if (out.window == 0) return false;
     out.state = kDialogView;
     out.record_start = out.record_end = std::clamp(record_start, 0, kRecordAreaBytes);
@@ -364,8 +355,8 @@ bool ReopenDialogBox(DialogBox& box, int32_t highlighted) {
     const MenuNode* d = Node(box.node);
     if (d == nullptr) return false;
     if (box.window == 0)
-        box.window = OpenPopup(d->box_column, d->box_row, d->box_width, C(kBodyColour),
-                               C(kShadowColour), C(kBodyColour), d->box_height);
+        box.window = OpenPopup(d->box_column, d->box_row, d->box_width, C(screen::kColourDialog),
+                               C(screen::kColourShadow), C(screen::kColourDialog), d->box_height);
     if (box.window == 0) return false;
     DrawDialog(box, highlighted);
     return true;
@@ -414,13 +405,13 @@ void DrawDialog(const DialogBox& box, int32_t highlighted) {
     const int top = d->box_row;
     const int width = d->box_width;
     const int height = d->box_height;
-    const uint8_t body = C(kBodyColour);
+    const uint8_t body = C(screen::kColourDialog);
     if (width > 2 && height > 2)
         ClearScreenRect(left + 1, top + 1, left + width - 2, top + height - 2, body);
     const std::string title = ui::ShownText(ui::NodeText(*d));
     if (!title.empty()) {
         const int column = left + std::max(0, (width - static_cast<int>(title.size())) / 2);
-        WriteScreenText(column, top, C(kTitleColour),
+        WriteScreenText(column, top, C(screen::kColourDialogTitle),
                         title.substr(0, static_cast<size_t>(std::max(0, width - 2))));
     }
     if (height >= 3) DrawScreenSeparator(left, top + height - 3, width, body);
@@ -434,7 +425,7 @@ void DrawDialog(const DialogBox& box, int32_t highlighted) {
         std::string line = core::Message(kMessageEditSettings);
         line = line.substr(0, static_cast<size_t>(std::max(0, width - 2)));
         const int column = left + std::max(1, (width - static_cast<int>(line.size())) / 2);
-        WriteScreenText(column, top + height - 2, C(kHighlightColour), line);
+        WriteScreenText(column, top + height - 2, C(screen::kColourDialogHighlight), line);
     }
 }
 
@@ -445,9 +436,11 @@ void DrawDialogItem(const DialogBox& box, int32_t item, bool highlighted) {
     MenuNode& n = *p;
     PopupScreenWrite guard;
     const bool edit = box.state == kDialogEdit;
-    const uint8_t body = C(kBodyColour);
-    const uint8_t text_colour = highlighted ? C(kHighlightColour) : body;
-    const uint8_t hot = edit ? C(highlighted ? kHighlightHotKeyColour : kHotKeyColour) : 0;
+    const uint8_t body = C(screen::kColourDialog);
+    const uint8_t text_colour = highlighted ? C(screen::kColourDialogHighlight) : body;
+    const uint8_t hot =
+        edit ? C(highlighted ? screen::kColourDialogHighlightHotKey : screen::kColourDialogHotKey)
+             : 0;
     const int column = n.box_column;
     const int row = n.box_row;
     const std::string_view text = ui::NodeText(n);
@@ -458,11 +451,12 @@ void DrawDialogItem(const DialogBox& box, int32_t item, bool highlighted) {
             DrawText(column + 2, row, text, text_colour, hot);
             break;
         case kButtonItem: {
-            const uint8_t colour = highlighted ? C(kHighlightColour) : C(kTitleColour);
+            const uint8_t colour =
+                highlighted ? C(screen::kColourDialogHighlight) : C(screen::kColourDialogTitle);
             const std::string before(1, highlighted ? static_cast<char>(kButtonBefore) : ' ');
             const std::string after(1, highlighted ? static_cast<char>(kButtonAfter) : ' ');
             WriteScreenText(column - 1, row, body, before);
-            DrawText(column, row, text, colour, edit ? C(kButtonHotKeyColour) : 0);
+            DrawText(column, row, text, colour, edit ? C(screen::kColourButtonHotKey) : 0);
             WriteScreenText(column + ui::ShownLength(text), row, body, after);
             break;
         }

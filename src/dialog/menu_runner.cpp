@@ -13,6 +13,7 @@
 #include "dialog/popup.h"
 #include "dialog/popup_screen.h"
 #include "macro/engine.h"
+#include "screen/colours.h"
 #include "screen/mouse_events.h"
 #include "screen/video.h"
 #include "sheet/settings_block.h"
@@ -35,14 +36,6 @@ using ui::Node;
 namespace key = core::key;
 
 constexpr int kMessageEscCancel = 401;  // "Esc=Cancel"
-
-// Colour entries of menus.
-constexpr int kMenuColour = 12;
-constexpr int kHotKeyColour = 10;
-constexpr int kHighlightColour = 4;
-constexpr int kHighlightHotKeyColour = 23;
-constexpr int kDescriptionColour = 13;
-constexpr int kShadowColour = 22;
 
 constexpr int kBoxStyleKeepColours = 2;  // macro-menu boxes without shadow, in the colours below
 constexpr int kMaxNesting = 8;           // menus opened by commands of menus
@@ -344,7 +337,7 @@ std::vector<ShownItem> ShownItems(int32_t first) {
 void Runner::DrawRing(int index) {
     Level& l = levels_[index];
     PopupScreenWrite guard;
-    ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(kMenuColour));
+    ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(screen::kColourMenu));
     const std::vector<ShownItem> items = ShownItems(l.first);
     std::vector<int> lengths;
     for (const ShownItem& i : items) lengths.push_back(static_cast<int>(i.text.size()));
@@ -361,7 +354,7 @@ void Runner::DrawRing(int index) {
 void Runner::DrawBar(int index) {
     Level& l = levels_[index];
     PopupScreenWrite guard;
-    ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_, C(kMenuColour));
+    ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_, C(screen::kColourMenu));
     int column = 0;
     for (const ShownItem& i : ShownItems(l.first)) {
         MenuNode& n = *Node(i.node);
@@ -408,16 +401,18 @@ void Runner::DrawBox(int index) {
     const int left = edge - 2;
     if (l.window == 0) {
         const bool keep = box_menu && style == kBoxStyleKeepColours;
-        l.window = OpenPopup(left, top, inner + 4, keep ? kKeepColours : C(kMenuColour),
-                             keep ? kNoShadow : C(kShadowColour), C(kMenuColour), rows);
+        l.window =
+            OpenPopup(left, top, inner + 4, keep ? kKeepColours : C(screen::kColourMenu),
+                      keep ? kNoShadow : C(screen::kColourShadow), C(screen::kColourMenu), rows);
     }
     if (l.window == 0) return;  // no room: the level works without its box
     PopupScreenWrite guard;
     int row = top + 1;
-    const uint8_t body = box_menu && style == kBoxStyleKeepColours ? kKeepColours : C(kMenuColour);
+    const uint8_t body =
+        box_menu && style == kBoxStyleKeepColours ? kKeepColours : C(screen::kColourMenu);
     for (const std::string& p : path) {
         WriteScreenText(edge, row++, body, p);
-        DrawScreenSeparator(left, row++, inner + 4, C(kMenuColour));
+        DrawScreenSeparator(left, row++, inner + 4, C(screen::kColourMenu));
     }
     for (const ShownItem& i : items) {
         MenuNode& n = *Node(i.node);
@@ -427,7 +422,7 @@ void Runner::DrawBox(int index) {
         DrawItem(index, i.node, i.node == l.current);
     }
     if (esc_line) {
-        DrawScreenSeparator(left, row++, inner + 4, C(kMenuColour));
+        DrawScreenSeparator(left, row++, inner + 4, C(screen::kColourMenu));
         WriteScreenText(edge, row, body, esc_text);
     }
 }
@@ -448,13 +443,16 @@ void Runner::DrawItem(int index, int32_t item, bool highlighted) {
     if (l.kind == LevelKind::kBox) shown.resize(std::max<size_t>(shown.size(), n->box_width), ' ');
     const bool keep = l.kind == LevelKind::kBox && BoxMenu(l.first) &&
                       sheet::g_settings.boxed_macro_menus == kBoxStyleKeepColours;
-    const uint8_t colour = highlighted ? C(kHighlightColour) : keep ? kKeepColours : C(kMenuColour);
+    const uint8_t colour = highlighted ? C(screen::kColourMenuHighlight)
+                           : keep      ? kKeepColours
+                                       : C(screen::kColourMenu);
     WriteScreenText(n->box_column, n->box_row, colour, shown);
     const int at = ui::HotKeyIndex(text);
     if (at >= 0)
-        WriteScreenText(n->box_column + at, n->box_row,
-                        C(highlighted ? kHighlightHotKeyColour : kHotKeyColour),
-                        shown.substr(static_cast<size_t>(at), 1));
+        WriteScreenText(
+            n->box_column + at, n->box_row,
+            C(highlighted ? screen::kColourMenuHighlightHotKey : screen::kColourMenuHotKey),
+            shown.substr(static_cast<size_t>(at), 1));
 }
 
 void Runner::Highlight(int32_t item) {
@@ -514,7 +512,7 @@ void Runner::ShowDescription() {
         }
         PopupScreenWrite guard;
         text.resize(static_cast<size_t>(std::max(menu_width_, 0)), ' ');
-        WriteScreenText(0, menu_row_ + 1, C(kDescriptionColour), text);
+        WriteScreenText(0, menu_row_ + 1, C(screen::kColourMenuDescription), text);
         return;
     }
     if (text.empty() || n == nullptr) return;
@@ -524,13 +522,14 @@ void Runner::ShowDescription() {
     const int box_width = l.kind == LevelKind::kBox ? n->box_width + 4 : n->box_width;
     const DescriptionBox b =
         PlaceDescription(lines, on_bar, n->box_column, n->box_row, box_width, popup_width_);
-    description_window_ = OpenPopup(b.left, b.top, b.columns, C(kDescriptionColour),
-                                    C(kShadowColour), C(kDescriptionColour), b.rows);
+    description_window_ =
+        OpenPopup(b.left, b.top, b.columns, C(screen::kColourMenuDescription),
+                  C(screen::kColourShadow), C(screen::kColourMenuDescription), b.rows);
     if (description_window_ == 0) return;
     PopupScreenWrite guard;
     for (size_t i = 0; i < lines.size(); ++i)
-        WriteScreenText(b.left + 2, b.top + 1 + static_cast<int>(i), C(kDescriptionColour),
-                        lines[i]);
+        WriteScreenText(b.left + 2, b.top + 1 + static_cast<int>(i),
+                        C(screen::kColourMenuDescription), lines[i]);
 }
 
 // --- Keys ----------------------------------------------------------------------------------
@@ -688,7 +687,7 @@ Runner::Step Runner::RunCommand(int32_t item, int code) {
     CloseAllWindows();
     if (ring_) {
         PopupScreenWrite guard;
-        ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(kMenuColour));
+        ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(screen::kColourMenu));
     }
     const MenuResult result = ui::DispatchMenuCommand(code);
     switch (result) {
@@ -860,7 +859,7 @@ void Runner::Leave() {
     if (!box_menu_ && !direct_dialog_ && !screen::g_display.suspended) {
         PopupScreenWrite guard;
         ClearScreenRect(0, menu_row_, menu_width_ - 1, ring_ ? menu_row_ + 1 : menu_row_,
-                        C(kMenuColour));
+                        C(screen::kColourMenu));
     }
     count_ = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "pc/dos_memory.h"
 #include "pc/video.h"
+#include "screen/colours.h"
 #include "screen/drawing.h"
 #include "screen/mouse_events.h"
 #include "screen/popup_video.h"
@@ -16,7 +17,6 @@ namespace dialog {
 
 namespace {
 
-constexpr int kShadowColour = 22;
 constexpr uint8_t kKeepAttribute = 0xFF;
 
 constexpr char kSeparatorLeft = '\xC3';
@@ -133,7 +133,7 @@ void RestoreCursor(const CursorState& state) {
 }
 
 uint8_t ShadowAttribute() {
-    return screen::Colour(kShadowColour);
+    return screen::Colour(screen::kColourShadow);
 }
 
 // The block the resource loader took for it; a heap of its own while no application is

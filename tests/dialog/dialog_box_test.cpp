@@ -17,19 +17,11 @@ using menu_test::Command;
 using menu_test::Item;
 using menu_test::Sub;
 using runner_test::Input;
+using runner_test::Keys;
+using runner_test::operator+;
 using runner_test::RunnerTest;
 using runner_test::Typed;
 namespace key = core::key;
-
-std::vector<Input> Keys(std::initializer_list<core::KeyCode> keys) {
-    std::vector<Input> out;
-    for (const core::KeyCode k : keys) out.push_back({k});
-    return out;
-}
-std::vector<Input> operator+(std::vector<Input> a, const std::vector<Input>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Item Entry(std::string text, int16_t type, int16_t slot, std::array<uint8_t, 4> box,
            std::vector<Item> children = {}) {

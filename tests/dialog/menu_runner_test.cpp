@@ -21,19 +21,11 @@ using menu_test::Sub;
 using menu_test::WithAccess;
 using runner_test::Click;
 using runner_test::Input;
+using runner_test::Keys;
+using runner_test::operator+;
 using runner_test::RunnerTest;
 using runner_test::Typed;
 namespace key = core::key;
-
-std::vector<Input> Keys(std::initializer_list<core::KeyCode> keys) {
-    std::vector<Input> out;
-    for (const core::KeyCode k : keys) out.push_back({k});
-    return out;
-}
-std::vector<Input> operator+(std::vector<Input> a, const std::vector<Input>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The main menu most tests use.
 menu_test::Menus Standard() {

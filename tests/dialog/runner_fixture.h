@@ -72,6 +72,17 @@ inline Input Click(int column, int row) {
     return {key::kMouse, column, row};
 }
 
+// Keys by their codes, and key lists one after the other.
+inline std::vector<Input> Keys(std::initializer_list<KeyCode> keys) {
+    std::vector<Input> out;
+    for (const KeyCode k : keys) out.push_back({k});
+    return out;
+}
+inline std::vector<Input> operator+(std::vector<Input> a, const std::vector<Input>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class RunnerTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -2,17 +2,11 @@
 // file that loads empty: start-up, the loaded menus and the command loop run as they do in
 // sheetrun, in the terminal or headless as SHEETRUN_* says. The end-to-end scripts that
 // need an application's menus on the screen run it until data files load.
-#include <cstdio>
-#include <string>
 #include <string_view>
 
-#include "core/program_end.h"
 #include "files/app_file.h"
 #include "files/data_file.h"
-#include "pc/front_end.h"
-#include "pc/headless.h"
-#include "pc/machine.h"
-#include "startup/program.h"
+#include "program_main.h"
 #include "ui/resources.h"
 
 namespace {
@@ -24,24 +18,7 @@ int LoadEmptyDataFile(std::string_view, int, std::string_view) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc::ConfigReport report;
-    const pc::MachineConfig config = pc::ConfigFromEnvironment(report);
-    for (const std::string& error : report.errors)
-        std::fprintf(stderr, "loaded_app_program: %s\n", error.c_str());
-    if (!report.errors.empty()) return 1;
-    pc::ResetMachine(config);
-    const pc::FrontEndStart started = pc::StartFrontEnd();
-    if (started.status != pc::FrontEndStatus::Ok) {
-        std::fprintf(stderr, "loaded_app_program: %s\n", started.message.c_str());
-        return 1;
-    }
-    startup::g_loaders = {ui::LoadResources, files::LoadApplicationSections, LoadEmptyDataFile};
-    int exit_code = 0;
-    try {
-        startup::StartProgram(argc, argv);
-    } catch (const core::ProgramEnd& end) {
-        exit_code = end.exit_code;
-    }
-    pc::StopFrontEnd();
-    return pc::ScreenDumpFailed() ? 1 : exit_code;
+    return e2e::RunWithLoaders(
+        "loaded_app_program",
+        {ui::LoadResources, files::LoadApplicationSections, LoadEmptyDataFile}, argc, argv);
 }
