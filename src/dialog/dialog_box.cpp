@@ -118,30 +118,30 @@ std::string FieldText(const MenuNode& n) {
     return SlotText(SlotOf(n));
 }
 
-FieldSpec FieldOf(const MenuNode& n) {
-    FieldSpec spec;
-    spec.column = FieldColumn(n);
-    spec.row = FieldRow(n);
-    spec.width = std::max<int>(n.box_width, 1);
-    spec.length =
+FieldSetup FieldOf(const MenuNode& n) {
+    FieldSetup setup;
+    setup.column = FieldColumn(n);
+    setup.row = FieldRow(n);
+    setup.width = std::max<int>(n.box_width, 1);
+    setup.length =
         std::clamp<int>(n.box_height == 0 ? n.box_width : n.box_height, 1, kFieldBuffer - 1);
     if (IsTextField(n.type))
-        spec.length = std::min(spec.length, std::max(SlotSize(SlotOf(n)) - 1, 1));
-    if (n.type == kByteField) spec.length = std::min(spec.length, 3);
-    spec.attribute = C(screen::kColourDialog);
-    spec.fill = kFieldFill;
-    spec.masked = SlotIsSecret(SlotOf(n));
-    spec.allowed = n.type == kByteField ? CharacterSet(1) : CharacterSet(n.sequence);
-    return spec;
+        setup.length = std::min(setup.length, std::max(SlotSize(SlotOf(n)) - 1, 1));
+    if (n.type == kByteField) setup.length = std::min(setup.length, 3);
+    setup.attribute = C(screen::kColourDialog);
+    setup.fill = kFieldFill;
+    setup.masked = SlotIsSecret(SlotOf(n));
+    setup.allowed = n.type == kByteField ? CharacterSet(1) : CharacterSet(n.sequence);
+    return setup;
 }
 
 void DrawField(const MenuNode& n) {
-    const FieldSpec spec = FieldOf(n);
+    const FieldSetup setup = FieldOf(n);
     const std::string text = FieldText(n);
     const uint8_t body = C(screen::kColourDialog);
-    WriteScreenText(spec.column - 1, spec.row, body, "[");
-    WriteScreenText(spec.column, spec.row, body, VisibleField(spec, StartField(spec, text, 0)));
-    WriteScreenText(spec.column + spec.width, spec.row, body, "]");
+    WriteScreenText(setup.column - 1, setup.row, body, "[");
+    WriteScreenText(setup.column, setup.row, body, VisibleField(setup, StartField(setup, text, 0)));
+    WriteScreenText(setup.column + setup.width, setup.row, body, "]");
 }
 
 // The bytes an item records: a text field its text and NUL, a secret its 20 bytes, a
@@ -379,8 +379,8 @@ ItemSpan DialogItemSpan(const MenuNode& n) {
         case kTextField:
         case kByteField:
         case kTextFieldAbove: {
-            const FieldSpec spec = FieldOf(n);
-            return {n.box_row, column, spec.column + spec.width};
+            const FieldSetup setup = FieldOf(n);
+            return {n.box_row, column, setup.column + setup.width};
         }
         case kButtonItem:
             return {n.box_row, column - 1, column + length};

@@ -14,22 +14,22 @@ namespace key = core::key;
 
 namespace {
 
-int Length(const FieldSpec& spec) {
-    return std::clamp(spec.length, 1, kFieldBuffer);
+int Length(const FieldSetup& setup) {
+    return std::clamp(setup.length, 1, kFieldBuffer);
 }
-int Width(const FieldSpec& spec) {
-    return std::max(spec.width, 1);
+int Width(const FieldSetup& setup) {
+    return std::max(setup.width, 1);
 }
 
-bool Allowed(const FieldSpec& spec, core::KeyCode k) {
+bool Allowed(const FieldSetup& setup, core::KeyCode k) {
     if (k < 32 || k > 126) return false;
-    return spec.allowed.empty() ||
-           spec.allowed.find(static_cast<char>(k)) != std::string_view::npos;
+    return setup.allowed.empty() ||
+           setup.allowed.find(static_cast<char>(k)) != std::string_view::npos;
 }
 
 // Keeps the cursor inside the visible cells.
-void Scroll(const FieldSpec& spec, FieldState& s) {
-    const int width = Width(spec);
+void Scroll(const FieldSetup& setup, FieldState& s) {
+    const int width = Width(setup);
     if (s.cursor < s.first) s.first = s.cursor;
     if (s.cursor >= s.first + width) s.first = s.cursor - width + 1;
     s.first = std::max(s.first, 0);
@@ -41,19 +41,19 @@ int TextLength(const FieldState& s) {
 
 }  // namespace
 
-FieldState StartField(const FieldSpec& spec, std::string_view text, int cursor) {
+FieldState StartField(const FieldSetup& setup, std::string_view text, int cursor) {
     FieldState s;
-    const int length = Length(spec);
+    const int length = Length(setup);
     s.text = std::string(text.substr(0, static_cast<size_t>(length)));
     s.cursor = std::clamp(cursor, 0, length - 1);
-    Scroll(spec, s);
+    Scroll(setup, s);
     return s;
 }
 
-FieldExit FieldKey(const FieldSpec& spec, FieldState& s, core::KeyCode k, bool insert,
+FieldExit FieldKey(const FieldSetup& setup, FieldState& s, core::KeyCode k, bool insert,
                    bool& refused) {
     refused = false;
-    const int length = Length(spec);
+    const int length = Length(setup);
     const int end = TextLength(s);
     switch (k) {
         case key::kEnter:
@@ -86,7 +86,7 @@ FieldExit FieldKey(const FieldSpec& spec, FieldState& s, core::KeyCode k, bool i
             if (s.cursor < end) s.text.erase(static_cast<size_t>(s.cursor), 1);
             break;
         default: {
-            if (!Allowed(spec, k)) {
+            if (!Allowed(setup, k)) {
                 refused = true;
                 break;
             }
@@ -102,62 +102,63 @@ FieldExit FieldKey(const FieldSpec& spec, FieldState& s, core::KeyCode k, bool i
             break;
         }
     }
-    Scroll(spec, s);
+    Scroll(setup, s);
     return FieldExit::kNone;
 }
 
-std::string VisibleField(const FieldSpec& spec, const FieldState& s) {
-    const int width = Width(spec);
-    std::string shown = spec.masked ? std::string(s.text.size(), 'X') : s.text;
+std::string VisibleField(const FieldSetup& setup, const FieldState& s) {
+    const int width = Width(setup);
+    std::string shown = setup.masked ? std::string(s.text.size(), 'X') : s.text;
     shown = s.first < static_cast<int>(shown.size()) ? shown.substr(static_cast<size_t>(s.first))
                                                      : std::string();
-    shown.resize(static_cast<size_t>(width), spec.fill);
+    shown.resize(static_cast<size_t>(width), setup.fill);
     return shown;
 }
 
 namespace {
 
-void Draw(const FieldSpec& spec, const FieldState& s) {
+void Draw(const FieldSetup& setup, const FieldState& s) {
     PopupScreenWrite guard;
-    WriteScreenText(spec.column, spec.row, spec.attribute, VisibleField(spec, s));
+    WriteScreenText(setup.column, setup.row, setup.attribute, VisibleField(setup, s));
 }
 
 // A left click on the field moves the cursor there; anywhere else it counts as Esc.
-core::KeyCode Click(const FieldSpec& spec, FieldState& s) {
+core::KeyCode Click(const FieldSetup& setup, FieldState& s) {
     const screen::MouseRecord& m = screen::g_mouse_events.current;
     if (m.button != screen::MouseButtonPressed::kLeft) return key::kEsc;
-    if (m.row != spec.row || m.column < spec.column || m.column >= spec.column + Width(spec))
+    if (m.row != setup.row || m.column < setup.column || m.column >= setup.column + Width(setup))
         return key::kEsc;
-    s.cursor =
-        std::clamp(s.first + m.column - spec.column, 0, std::min(TextLength(s), Length(spec) - 1));
+    s.cursor = std::clamp(s.first + m.column - setup.column, 0,
+                          std::min(TextLength(s), Length(setup) - 1));
     return key::kNone;
 }
 
 }  // namespace
 
-FieldExit InputField(const FieldSpec& spec, std::string& text, int& cursor) {
+FieldExit InputField(const FieldSetup& setup, std::string& text, int& cursor) {
     const CursorState before = SaveCursor();
-    FieldState s = StartField(spec, text, cursor);
+    FieldState s = StartField(setup, text, cursor);
     FieldExit exit = FieldExit::kNone;
     while (exit == FieldExit::kNone) {
         const bool insert = core::g_key_event.overwrite == 0;
-        Draw(spec, s);
+        Draw(setup, s);
         EditCursorShape(insert);
-        PlaceScreenCursor(spec.column + s.cursor - s.first, spec.row);
+        PlaceScreenCursor(setup.column + s.cursor - s.first, setup.row);
         core::KeyCode k = core::ReadKey();
-        if (k == key::kMouse) k = Click(spec, s);
+        if (k == key::kMouse) k = Click(setup, s);
         if (k == key::kNone) continue;
         if (k == key::kExtended) {  // BREAK: every prompt is left
             exit = FieldExit::kCancelled;
             break;
         }
         bool refused = false;
-        exit = FieldKey(spec, s, k, insert, refused);
+        exit = FieldKey(setup, s, k, insert, refused);
         if (refused) screen::Bell();
     }
     cursor = s.cursor;
     if (exit == FieldExit::kAccepted) text = s.text;
-    if (!spec.masked) Draw(spec, StartField(spec, exit == FieldExit::kAccepted ? s.text : text, 0));
+    if (!setup.masked)
+        Draw(setup, StartField(setup, exit == FieldExit::kAccepted ? s.text : text, 0));
     EditCursorShape(false);
     RestoreCursor(before);
     return exit;

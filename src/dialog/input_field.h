@@ -20,7 +20,7 @@ namespace dialog {
 
 constexpr int kFieldBuffer = 89;  // characters a field's text may hold at most
 
-struct FieldSpec {
+struct FieldSetup {
     int column = 0;  // 0-based screen position of the first visible cell
     int row = 0;
     int width = 1;   // visible cells
@@ -48,19 +48,19 @@ struct FieldState {
 
 // A state for `text` (cut to the buffer and to the length) with the cursor at `cursor`
 // (limited to length - 1), scrolled so that the cursor shows.
-FieldState StartField(const FieldSpec& spec, std::string_view text, int cursor);
+FieldState StartField(const FieldSetup& setup, std::string_view text, int cursor);
 
 // What one key does. `insert` chooses insert or overwrite for typed characters. A key the
 // field cannot use sets `refused` and changes nothing. Mouse keys are not handled here.
-FieldExit FieldKey(const FieldSpec& spec, FieldState& state, core::KeyCode key, bool insert,
+FieldExit FieldKey(const FieldSetup& setup, FieldState& state, core::KeyCode key, bool insert,
                    bool& refused);
 
 // The visible cells: the text from the first visible character (or "X"s when masked),
 // padded with the fill character to the width.
-std::string VisibleField(const FieldSpec& spec, const FieldState& state);
+std::string VisibleField(const FieldSetup& setup, const FieldState& state);
 
 // Runs the field on the screen. On kAccepted `text` receives the new text; `cursor` is the
 // cursor's place at the end whichever way the field was left.
-FieldExit InputField(const FieldSpec& spec, std::string& text, int& cursor);
+FieldExit InputField(const FieldSetup& setup, std::string& text, int& cursor);
 
 }  // namespace dialog

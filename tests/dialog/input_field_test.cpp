@@ -26,12 +26,12 @@ struct Edited {
     int refused = 0;
 };
 
-Edited Apply(const FieldSpec& spec, std::string_view text, int cursor,
+Edited Apply(const FieldSetup& setup, std::string_view text, int cursor,
              const std::vector<KeyCode>& keys, bool insert = true) {
-    Edited r{StartField(spec, text, cursor)};
+    Edited r{StartField(setup, text, cursor)};
     for (const KeyCode k : keys) {
         bool refused = false;
-        r.exit = FieldKey(spec, r.state, k, insert, refused);
+        r.exit = FieldKey(setup, r.state, k, insert, refused);
         r.refused += refused;
         if (r.exit != FieldExit::kNone) break;
     }
@@ -39,7 +39,7 @@ Edited Apply(const FieldSpec& spec, std::string_view text, int cursor,
 }
 
 TEST(InputField, Keys) {
-    const FieldSpec spec{.width = 10, .length = 8};
+    const FieldSetup setup{.width = 10, .length = 8};
     struct Case {
         const char* name;
         const char* text;
@@ -91,7 +91,7 @@ TEST(InputField, Keys) {
         {"a start past the length", "ab", 20, {}, true, "ab", 7, FieldExit::kNone},
     };
     for (const Case& c : cases) {
-        const Edited r = Apply(spec, c.text, c.cursor, c.keys, c.insert);
+        const Edited r = Apply(setup, c.text, c.cursor, c.keys, c.insert);
         EXPECT_EQ(r.state.text, c.after) << c.name;
         EXPECT_EQ(r.state.cursor, c.cursor_after) << c.name;
         EXPECT_EQ(r.exit, c.exit) << c.name;
@@ -100,22 +100,22 @@ TEST(InputField, Keys) {
 }
 
 TEST(InputField, RefusedKeysChangeNothing) {
-    const FieldSpec digits{.width = 5, .length = 5, .allowed = "0123456789"};
+    const FieldSetup digits{.width = 5, .length = 5, .allowed = "0123456789"};
     const Edited r = Apply(digits, "12", 2, {'a', '3', key::kF1, 200, 7, '4'});
     EXPECT_EQ(r.state.text, "1234");
     EXPECT_EQ(r.refused, 4);
 }
 
 TEST(InputField, VisibleCells) {
-    const FieldSpec spec{.width = 4, .length = 10, .fill = '\xFA'};
-    EXPECT_EQ(VisibleField(spec, StartField(spec, "ab", 0)), "ab\xFA\xFA");
+    const FieldSetup setup{.width = 4, .length = 10, .fill = '\xFA'};
+    EXPECT_EQ(VisibleField(setup, StartField(setup, "ab", 0)), "ab\xFA\xFA");
     // the view scrolls so that the cursor shows
-    const Edited r =
-        Apply(spec, "abcdef", 0, {key::kRight, key::kRight, key::kRight, key::kRight, key::kRight});
+    const Edited r = Apply(setup, "abcdef", 0,
+                           {key::kRight, key::kRight, key::kRight, key::kRight, key::kRight});
     EXPECT_EQ(r.state.first, 2);
-    EXPECT_EQ(VisibleField(spec, r.state), "cdef");
-    EXPECT_EQ(VisibleField(spec, Apply(spec, "abcdef", 5, {key::kHome}).state), "abcd");
-    FieldSpec masked = spec;
+    EXPECT_EQ(VisibleField(setup, r.state), "cdef");
+    EXPECT_EQ(VisibleField(setup, Apply(setup, "abcdef", 5, {key::kHome}).state), "abcd");
+    FieldSetup masked = setup;
     masked.masked = true;
     EXPECT_EQ(VisibleField(masked, StartField(masked, "pw", 0)), "XX\xFA\xFA");
 }
