@@ -40,89 +40,54 @@ std::string RightAligned(std::string_view text, int width, int trailing) {
     return out;
 }
 
-// --- The general number text --------------------------------------------------------------
+// --- Digits -------------------------------------------------------------------------------
 
-// The value's 15 significant digits, trailing zeros dropped, and the decimal exponent e:
-// the place of the decimal point counted from the first digit (1 for 1 to 9.99).
-struct Significant {
-    std::string digits;
-    int exponent;
-};
-
-Significant SignificantDigits(double magnitude) {
-    char buffer[32];
-    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits, exactly as printf's %.14e
-    // does, several times faster (every number on the screen comes through here).
-    const std::to_chars_result done =
-        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, kSignificantDigits - 1);
-    *done.ptr = '\0';
-    Significant s;
-    char digits[sizeof buffer];
-    int n = 0;
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p) {
-        if (IsDigit(*p)) digits[n++] = *p;
-    }
-    s.exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
-    while (n > 1 && digits[n - 1] == '0') --n;
-    s.digits.assign(digits, static_cast<size_t>(n));
-    return s;
-}
-
-// --- The format engine --------------------------------------------------------------------
-
-// A digit text read back: the sign, the significant digits (no leading zeros; none for
-// zero) and the place of the decimal point relative to the first of them.
-struct DigitText {
+// A number as decimal digits: the sign, the digits (no leading zeros; none for zero) and the
+// place of the decimal point counted from the first of them (1 for 1 to 9.99).
+struct Digits {
     bool negative = false;
     std::string digits;
     int point = 0;
 };
 
-// "-" marks a negative value, the decimal point character splits integer and fraction
-// digits, E/e/D/d starts the exponent; other characters are skipped.
-bool ParseDigitText(std::string_view text, char decimal, DigitText& out) {
-    out = DigitText{};
-    out.digits.reserve(text.size());
-    int integer_digits = 0;
-    bool in_fraction = false;
-    bool any_digit = false;
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
-        if (IsDigit(c)) {
-            any_digit = true;
-            out.digits += c;
-            if (!in_fraction) ++integer_digits;
-        } else if (c == decimal) {
-            in_fraction = true;
-        } else if (c == '-') {
-            out.negative = true;
-        }
+// The general number text writes fixed notation for these places of the point.
+constexpr int kTextFixedLow = -8;
+constexpr int kTextFixedHigh = 14;
+
+// The 15 significant digits of a finite double, trailing zeros dropped.
+Digits SignificantDigits(double value) {
+    Digits d;
+    if (value == 0) return d;
+    d.negative = value < 0;
+    char buffer[32];
+    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits, exactly as printf's %.14e
+    // does, several times faster (every number on the screen comes through here).
+    const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                                    std::chars_format::scientific, kSignificantDigits - 1);
+    char digits[sizeof buffer];
+    int n = 0;
+    const char* p = buffer;
+    for (; p < done.ptr && *p != 'e'; ++p) {
+        if (IsDigit(*p)) digits[n++] = *p;
     }
-    if (!any_digit) return false;
     int exponent = 0;
-    if (i < text.size()) {
-        bool negative_exponent = false;
-        for (++i; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '-') {
-                negative_exponent = true;
-            } else if (IsDigit(c)) {
-                exponent = exponent * 10 + (c - '0');
-                if (exponent > kMaxExponent) return false;
-            }
-        }
-        if (negative_exponent) exponent = -exponent;
-    }
-    // Leading zeros carry no digit of the value.
-    size_t zeros = 0;
-    while (zeros < out.digits.size() && out.digits[zeros] == '0') ++zeros;
-    out.digits.erase(0, zeros);
-    out.point = out.digits.empty() ? 0 : integer_digits - static_cast<int>(zeros) + exponent;
-    return true;
+    if (p < done.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), done.ptr, exponent);
+    d.point = exponent + 1;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    d.digits.assign(digits, static_cast<size_t>(n));
+    return d;
 }
+
+Digits IntegerDigits(int64_t value) {
+    Digits d;
+    if (value == 0) return d;
+    d.negative = value < 0;
+    d.digits = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    d.point = static_cast<int>(d.digits.size());
+    return d;
+}
+
+// --- The format engine --------------------------------------------------------------------
 
 // Adds one unit in the last place of integer.fraction; a carry out of the first digit
 // puts a 1 in front. True when the integer part grew by that digit.
@@ -173,7 +138,7 @@ bool AllZeros(std::string_view s) {
 }
 
 // One try at laying the number out; false when the text would pass the field's left edge.
-bool BuildNumber(const DigitText& d, const Attempt& a, FormatWords words, int width,
+bool BuildNumber(const Digits& d, const Attempt& a, FormatWords words, int width,
                  const FormatSettings& s, std::string& out) {
     const uint16_t w3 = words.word3;
     std::string integer;
@@ -257,16 +222,15 @@ bool BuildNumber(const DigitText& d, const Attempt& a, FormatWords words, int wi
 }
 
 // The number of fraction digits fixed notation gives the value.
-int FixedFractionDigits(const DigitText& d) {
+int FixedFractionDigits(const Digits& d) {
     return std::max(0, static_cast<int>(d.digits.size()) - d.point);
 }
 
-// The format engine: a digit text into the field, with the narrowing retries of general
-// format.
-std::string FormatDigitText(std::string_view digit_text, FormatWords words, int width,
-                            int trailing, const FormatSettings& s) {
-    DigitText d;
-    if (!ParseDigitText(digit_text, s.decimal, d)) return Stars(width + trailing);
+// The format engine: digits into the field, with the narrowing retries of general format.
+std::string FormatDigits(const Digits& d, FormatWords words, int width, int trailing,
+                         const FormatSettings& s) {
+    // An exponent of three digits does not show (the engine reads at most two).
+    if (std::abs(d.point - 1) > kMaxExponent) return Stars(width + trailing);
 
     const bool general = words.word2 & Word2::kGeneral;
     const int scientific_decimals = width - kScientificOverhead;
@@ -484,8 +448,6 @@ FormatWords EffectiveWords(FormatWords words, const FormatSettings& s) {
     return words;
 }
 
-std::string DecimalDigits(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 // --- Words and values ---------------------------------------------------------------------
@@ -573,16 +535,16 @@ Field CellField(int column_width, FormatWords words, const DisplayValue& value,
 // --- Text ---------------------------------------------------------------------------------
 
 std::string NumberToText(double value, char decimal) {
-    if (value == 0) return "0";
     if (!std::isfinite(value)) return "ERR";
-    const Significant s = SignificantDigits(std::abs(value));
-    std::string t = value < 0 ? "-" : "";
-    const int e = s.exponent;
-    const int n = static_cast<int>(s.digits.size());
-    if (e < -8 || e > 14) {
-        t += s.digits[0];
+    const Digits d = SignificantDigits(value);
+    if (d.digits.empty()) return "0";
+    std::string t = d.negative ? "-" : "";
+    const int e = d.point;
+    const int n = static_cast<int>(d.digits.size());
+    if (e < kTextFixedLow || e > kTextFixedHigh) {
+        t += d.digits[0];
         t += decimal;
-        t.append(s.digits, 1);
+        t.append(d.digits, 1);
         t += 'E';
         if (e > 0) t += '+';
         t += std::to_string(e - 1);
@@ -590,13 +552,13 @@ std::string NumberToText(double value, char decimal) {
         t += '0';
         t += decimal;
         t.append(static_cast<size_t>(-e), '0');
-        t += s.digits;
+        t += d.digits;
     } else {
-        t.append(s.digits, 0, static_cast<size_t>(std::min(e, n)));
+        t.append(d.digits, 0, static_cast<size_t>(std::min(e, n)));
         if (e > n) t.append(static_cast<size_t>(e - n), '0');
         if (n > e) {
             t += decimal;
-            t.append(s.digits, static_cast<size_t>(e));
+            t.append(d.digits, static_cast<size_t>(e));
         }
     }
     return t;
@@ -627,20 +589,20 @@ std::string FormatValue(const DisplayValue& value, FormatWords words, int width,
 
     const double number = value.AsDouble();
     if (!std::isfinite(number)) return Stars(width + trailing);
-    std::string digits;
+    Digits digits;
     if (w3 & Word3::kPercent) {
         const double percent = number * 100;
         if (!std::isfinite(percent)) return Stars(width + trailing);
-        digits = NumberToText(percent, settings.decimal);
+        digits = SignificantDigits(percent);
     } else if (value.kind == DisplayValue::Kind::kInteger) {
-        digits = DecimalDigits(value.integer);
+        digits = IntegerDigits(value.integer);
     } else if ((w3 & Word3::kWholeNumber) && !(w3 & Word3::kParentheses) &&
                std::abs(std::round(number)) <= std::numeric_limits<int32_t>::max()) {
-        digits = DecimalDigits(static_cast<int64_t>(std::round(number)));
+        digits = IntegerDigits(static_cast<int64_t>(std::round(number)));
     } else {
-        digits = NumberToText(number, settings.decimal);
+        digits = SignificantDigits(number);
     }
-    return FormatDigitText(digits, words, width, trailing, settings);
+    return FormatDigits(digits, words, width, trailing, settings);
 }
 
 std::string FormatDateTime(const DisplayValue& value, FormatWords words, int width, int trailing,
