@@ -1,6 +1,8 @@
 #include "calc/format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,8 +29,6 @@ constexpr int kScientificOverhead = 7;     // general format's scientific decima
 constexpr int kWindowWord2Offset = 0x129C;
 constexpr int kWindowWord3Offset = 0x12A2;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string Stars(int count) { return std::string(static_cast<size_t>(count), '*'); }
 
 // `text` right-aligned in `width`, then `trailing` blanks; asterisks when it is longer.
@@ -54,27 +54,74 @@ struct Digits {
 constexpr int kTextFixedLow = -8;
 constexpr int kTextFixedHigh = 14;
 
+using Wide = unsigned __int128;
+
+constexpr int kLargestScale = 22;
+constexpr auto kWidePowersOfTen = [] {
+    std::array<Wide, kLargestScale + 1> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+constexpr uint64_t kSmallest15 = 100'000'000'000'000;  // 10^14
+constexpr uint64_t kLargest15 = 999'999'999'999'999;
+
+// The 15 significant digits of a magnitude from 1e-8 up to 1e15, exactly as the conversion
+// rounds them (to the nearest, a tie to the even one), in integers: the magnitude is
+// m / 2^shift, so magnitude * 10^k = m * 10^k / 2^shift with both parts in 128 bits. False
+// outside that range. `point` is the place of the decimal point (1 for 1 to 9.99).
+bool ExactFifteenDigits(double magnitude, uint64_t& digits, int& point) {
+    if (!(magnitude >= 1e-8 && magnitude < 1e15)) return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const int binary_exponent = static_cast<int>(bits >> 52) - 1023;  // normal numbers only here
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 52 - binary_exponent;  // at least 3 below 1e15, at most 79 from 1e-8
+    // 10^k brings the magnitude into [10^14, 10^15); start from the binary exponent's guess
+    // (off by one at most) and step.
+    int k = std::clamp(14 - binary_exponent * 78913 / 262144, 0, kLargestScale);  // 78913 / 2^18 ~ log10(2)
+    for (;;) {
+        const Wide product = m * kWidePowersOfTen[static_cast<size_t>(k)];
+        const uint64_t whole = static_cast<uint64_t>(product >> shift);
+        if (whole > kLargest15 && k > 0) {
+            --k;
+        } else if (whole < kSmallest15 && k < kLargestScale) {
+            ++k;
+        } else {
+            const Wide rest = product & ((Wide{1} << shift) - 1);
+            const Wide half = Wide{1} << (shift - 1);
+            digits = whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
+            point = 15 - k;
+            if (digits > kLargest15) {  // 999...9.5 rounds to the next power of ten
+                digits = kSmallest15;
+                ++point;
+            }
+            return true;
+        }
+    }
+}
+
 // The 15 significant digits of a finite double, trailing zeros dropped.
 Digits SignificantDigits(double value) {
     Digits d;
     if (value == 0) return d;
     d.negative = value < 0;
     char buffer[32];
-    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits, exactly as printf's %.14e
-    // does, several times faster (every number on the screen comes through here).
-    const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
-                                                    std::chars_format::scientific, kSignificantDigits - 1);
-    char digits[sizeof buffer];
-    int n = 0;
-    const char* p = buffer;
-    for (; p < done.ptr && *p != 'e'; ++p) {
-        if (IsDigit(*p)) digits[n++] = *p;
+    char* end = buffer;
+    uint64_t fifteen = 0;
+    if (ExactFifteenDigits(std::abs(value), fifteen, d.point)) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, fifteen).ptr;
+    } else {
+        // d.dddddddddddddde+xxx, rounded as printf's %.14e does; the point taken out.
+        const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                                        std::chars_format::scientific, kSignificantDigits - 1);
+        char* e = std::find(buffer, done.ptr, 'e');
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), done.ptr, exponent);
+        d.point = exponent + 1;
+        end = std::copy(buffer + 2, e, buffer + 1);
     }
-    int exponent = 0;
-    if (p < done.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), done.ptr, exponent);
-    d.point = exponent + 1;
-    while (n > 1 && digits[n - 1] == '0') --n;
-    d.digits.assign(digits, static_cast<size_t>(n));
+    while (end - buffer > 1 && end[-1] == '0') --end;
+    d.digits.assign(buffer, end);
     return d;
 }
 
