@@ -184,9 +184,42 @@ bool AllZeros(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; });
 }
 
-// One try at laying the number out; false when the text would pass the field's left edge.
-bool BuildNumber(const Digits& d, const Attempt& a, FormatWords words, int width,
-                 const FormatSettings& s, std::string& out) {
+// A field of W characters and T blanks filled from its right end, as the engine lays a
+// number out: a character that would fall left of the field's start spoils the attempt.
+class FieldFromRight {
+public:
+    FieldFromRight(int width, int trailing) : text_(static_cast<size_t>(width + trailing), ' '), free_(width) {}
+
+    void Put(char c) {
+        if (free_ == 0) {
+            fits_ = false;
+            return;
+        }
+        text_[static_cast<size_t>(--free_)] = c;
+    }
+    void Put(std::string_view s) {
+        for (size_t i = s.size(); i-- > 0;) Put(s[i]);
+    }
+    // Integer digits, grouped by threes with the separator when asked.
+    void PutInteger(std::string_view digits, bool grouped, char separator) {
+        for (size_t i = digits.size(); i-- > 0;) {
+            Put(digits[i]);
+            if (grouped && i > 0 && (digits.size() - i) % 3 == 0) Put(separator);
+        }
+    }
+
+    bool fits() const { return fits_; }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+    int free_;
+    bool fits_ = true;
+};
+
+// One try at laying the number out in the field; false when it does not fit.
+bool BuildNumber(const Digits& d, const Attempt& a, FormatWords words, FieldFromRight& field,
+                 const FormatSettings& s) {
     const uint16_t w3 = words.word3;
     std::string integer;
     std::string fraction;
@@ -229,43 +262,36 @@ bool BuildNumber(const Digits& d, const Attempt& a, FormatWords words, int width
     const bool currency = w3 & Word3::kCurrency;
     const bool positive = !negative && !d.digits.empty();
 
-    std::string t;
-    t.reserve(static_cast<size_t>(width) + 8);
+    if (credit_debit) field.Put(negative ? "CR" : "DR");
+    if (parentheses) field.Put(')');
+    if (currency && !s.currency_before) field.Put(s.currency);
+    if (w3 & Word3::kPercent) field.Put('%');
+    if (a.scientific) {
+        const int magnitude = std::abs(exponent);
+        field.Put(static_cast<char>('0' + magnitude % 10));
+        field.Put(static_cast<char>('0' + magnitude / 10 % 10));
+        if (magnitude >= 100) field.Put(static_cast<char>('0' + magnitude / 100));
+        field.Put(exponent < 0 ? '-' : '+');
+        field.Put('E');
+    }
+    field.Put(fraction);
+    if (!fraction.empty() || (w3 & Word3::kPointAlways)) field.Put(s.decimal);
+    if (integer.empty()) {
+        field.Put('0');
+    } else {
+        field.PutInteger(integer, w3 & Word3::kThousands, s.thousands);
+    }
+    if (currency && s.currency_before) field.Put(s.currency);
     if (parentheses) {
-        t += '(';
+        field.Put('(');
     } else if (!credit_debit) {
         if (negative) {
-            t += '-';
+            field.Put('-');
         } else if (positive && (words.word2 & Word2::kPlusSign)) {
-            t += '+';
+            field.Put('+');
         }
     }
-    if (currency && s.currency_before) t += s.currency;
-    if (integer.empty()) {
-        t += '0';
-    } else if (w3 & Word3::kThousands) {
-        for (size_t i = 0; i < integer.size(); ++i) {
-            if (i > 0 && (integer.size() - i) % 3 == 0) t += s.thousands;
-            t += integer[i];
-        }
-    } else {
-        t += integer;
-    }
-    if (!fraction.empty() || (w3 & Word3::kPointAlways)) t += s.decimal;
-    t += fraction;
-    if (a.scientific) {
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        t += e;
-    }
-    if (w3 & Word3::kPercent) t += '%';
-    if (currency && !s.currency_before) t += s.currency;
-    if (parentheses) t += ')';
-    if (credit_debit) t += negative ? "CR" : "DR";
-
-    if (static_cast<int>(t.size()) > width) return false;
-    out = std::move(t);
-    return true;
+    return field.fits();
 }
 
 // The number of fraction digits fixed notation gives the value.
@@ -300,8 +326,8 @@ std::string FormatDigits(const Digits& d, FormatWords words, int width, int trai
     }
 
     for (;;) {
-        std::string text;
-        if (BuildNumber(d, a, words, width, s, text)) return RightAligned(text, width, trailing);
+        FieldFromRight field(width, trailing);
+        if (BuildNumber(d, a, words, field, s)) return std::move(field.text());
         if (!general) return Stars(width + trailing);
         a.narrowing = true;
         if (--a.decimals >= 0) continue;
