@@ -109,7 +109,8 @@ Digits SignificantDigits(double value) {
     char* end = buffer;
     uint64_t fifteen = 0;
     if (ExactFifteenDigits(std::abs(value), fifteen, d.point)) {
-        end = std::to_chars(buffer, buffer + sizeof buffer, fifteen).ptr;
+        end = buffer + kSignificantDigits;
+        for (char* p = end; p > buffer; fifteen /= 10) *--p = static_cast<char>('0' + fifteen % 10);
     } else {
         // d.dddddddddddddde+xxx, rounded as printf's %.14e does; the point taken out.
         const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
