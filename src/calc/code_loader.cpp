@@ -261,6 +261,46 @@ bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out) {
            ConvertWholeCode(out, CodeForm::kExecutable, CodeForm::kStored);
 }
 
+std::vector<sheet::CellAddress> ChainFormulaCells() {
+    std::vector<sheet::CellAddress> cells;
+    if (!ChainHasFormulas()) return cells;
+    int page = g_chain.first_page;
+    int offset = g_chain.first_offset;
+    for (int visits = 0; visits < vm::kPageCount; ++visits) {
+        int next = -1;
+        while (offset + 2 <= sheet::kPageFill) {
+            const uint8_t* base = vm::PageForReading(page);
+            const int n = OperationOfWord(ReadWord(base + offset));
+            if (n == Number(Op::kEof)) {
+                next = ReadWord(base + offset + 2);
+                break;
+            }
+            if (n == Number(Op::kChainEnd) || n < 0) break;
+            const int size = OperandBytes(n, base + offset + 2, sheet::kPageFill - offset - 2);
+            if (size < 0) break;
+            if (IsFormulaStart(n)) {
+                const uint8_t* operand = base + offset + 2;
+                const bool direct =
+                    n == Number(Op::kFormulaDirect) || n == Number(Op::kFormulaIntegerDirect);
+                if (direct) {
+                    const CellPosition p = sheet::UnpackDirectPosition(operand);
+                    const int column = sheet::ColumnOfPosition(p);
+                    const int16_t row = sheet::RecordForReading(p)->row;
+                    cells.push_back({static_cast<int16_t>(column), row});
+                } else {
+                    cells.push_back({static_cast<int16_t>(operand[0] + 1),
+                                     static_cast<int16_t>(ReadWord(operand + 1))});
+                }
+            }
+            offset += 2 + size;
+        }
+        if (next < 0 || next >= vm::kPageCount) break;
+        page = next;
+        offset = 0;
+    }
+    return cells;
+}
+
 std::vector<uint8_t> MakeFormulaCode(int column, int row, std::span<const uint8_t> expression,
                                      bool strict_integers) {
     // The expression's operations up to its END.

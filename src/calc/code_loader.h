@@ -83,6 +83,10 @@ void InstallUnlinkHook();
 // whatever the chain's state. False when the cell has no code or the code is not valid.
 bool ReadStoredCode(int code_column, int row, std::vector<uint8_t>& out);
 
+// The worksheet cells of the chain's formulas, in chain (calculation) order: what a writer
+// of the compiled-code section walks. Stops at a link that leads nowhere.
+std::vector<sheet::CellAddress> ChainFormulaCells();
+
 // The stored code of the formula of worksheet cell (column, row): a formula start (257, or
 // 258 for strict integers) and the expression's stored code without its END. An
 // expression that is a single CELL becomes a single-reference formula (bit 15).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calc/code_loader.h"
 #include "calc/functions_table.h"
 #include "calc/opcodes.h"
 #include "calc/recalc.h"
@@ -50,7 +51,6 @@ using core::ReportInternalError;
 using core::g_keys;
 using core::kMessageCantOpen;
 using core::kMessageEnterDataFile;
-using core::kMessageOutOfMemory;
 using core::kMessagePressAnyKey;
 
 namespace {
@@ -198,23 +198,10 @@ void InitialiseApplication() {
     ProgramFile& f = g_program_file;
     if (!ReopenProgramFile()) ReportFatal(kMessageCantOpen, f.path);
     const files::ApplicationSource source = ApplicationSourceOf();
-    switch (g_loaders.resources(source)) {                         // 9
-        case ui::ResourceStatus::kOk:
-            break;
-        case ui::ResourceStatus::kOutOfMemory:
-            core::ShowMessage(kMessageOutOfMemory);
-            EndProgram();
-        case ui::ResourceStatus::kNotBuilt:
-            core::ReportNotBuilt("LoadResources");
-    }
-    switch (g_loaders.sections(source)) {                          // 10
-        case files::LoadStatus::kOk:
-            break;
-        case files::LoadStatus::kFailed:
-            EndProgram();
-        case files::LoadStatus::kNotBuilt:
-            core::ReportNotBuilt("LoadApplicationSections");
-    }
+    if (const files::LoadStatus s = g_loaders.resources(source); !s.ok())  // 9
+        EndAfterLoadFailure(s);
+    if (const files::LoadStatus s = g_loaders.sections(source); !s.ok())  // 10
+        EndAfterLoadFailure(s);
 
     CloseProgramFile();                                            // 11
     if (sheet::g_settings.application_saving == 0 && !ReopenProgramFile())
@@ -246,6 +233,11 @@ void InitialiseApplication() {
 
 void Restart() {
     ui::ReleaseResources();
+    // The application is loaded into a fresh store, as at start-up.
+    vm::ReleaseAll();
+    calc::ResetChain();
+    sheet::ResetWorksheetState();
+    sheet::InitCellStore();
     InitialiseApplication();
     SetMenuPresentation();
 }

@@ -38,11 +38,11 @@ struct StartupPaths {
 extern StartupPaths g_paths;
 
 // The loaders of steps 9, 10 and 17 (the resource block, the application sections, the data
-// file): the subsystems' own calls. Until those are built they answer "not built", and
-// start-up says so and ends there. Tests that need a program past start-up put stand-ins
-// here; ResetAll leaves the record alone, ResetLoaders puts the subsystems' calls back.
+// file): the subsystems' own calls. A loader that is not built yet answers so, and start-up
+// says so and ends there. Tests that need a program past start-up put stand-ins here;
+// ResetAll leaves the record alone, ResetLoaders puts the subsystems' calls back.
 struct ApplicationLoaders {
-    ui::ResourceStatus (*resources)(const files::ApplicationSource& source);
+    files::LoadStatus (*resources)(const files::ApplicationSource& source);
     files::LoadStatus (*sections)(const files::ApplicationSource& source);
     int (*data_file)(std::string_view name, int mode, std::string_view range_name);  // DataFileResult
 };

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "ui/message_table.h"
 
 namespace startup {
 
@@ -117,10 +118,20 @@ OpenStatus OpenSeparateFile() {
         ReportImproperVersion(name);
         return OpenStatus::kFailed;
     }
+    f.separate_end = end - files::kSeparateEndBytes;
     f.header.settings_offset = Word32(head);
     f.header.menu_offset = Word32(head + 4);
     f.header.menu_access_offset = Word32(head + 8);
     return OpenStatus::kOk;
+}
+
+// The message table reads from the separate application file, or from the program file
+// while it is open (by name while it is closed).
+void SyncMessageFile() {
+    const ProgramFile& f = g_program_file;
+    ui::g_message_file.separate = !f.resource_switch && f.separate_handle >= 0;
+    ui::g_message_file.handle = ui::g_message_file.separate ? f.separate_handle : f.handle;
+    ui::g_message_file.program_path = f.path;
 }
 
 }  // namespace
@@ -129,6 +140,7 @@ void ResetProgramFile() {
     g_program_file = ProgramFile{};
     g_program_file.handle = -1;
     g_program_file.separate_handle = -1;
+    ui::g_message_file = ui::MessageFile{};
 }
 
 OpenStatus OpenProgramFile(bool for_update) {
@@ -173,6 +185,7 @@ OpenStatus OpenProgramFile(bool for_update) {
         return fail();
     }
     f.block_start = static_cast<uint32_t>(end - back);
+    f.block_end = end - kTrailerBytes;
 
     uint8_t header[files::kAppFileHeaderBytes];
     uint32_t done = 0;
@@ -192,6 +205,7 @@ OpenStatus OpenProgramFile(bool for_update) {
         Report(kMessageSeekError, f.path);
         return fail();
     }
+    SyncMessageFile();
     return OpenStatus::kOk;
 }
 
@@ -203,17 +217,20 @@ bool ReopenProgramFile() {
         return false;
     }
     f.open_mode = kOpenForReading;
+    SyncMessageFile();
     return true;
 }
 
 void CloseProgramFile() {
     Close(g_program_file.handle);
     g_program_file.open_mode = kClosed;
+    SyncMessageFile();
 }
 
 void CloseProgramFiles() {
     CloseProgramFile();
     Close(g_program_file.separate_handle);
+    SyncMessageFile();
 }
 
 files::ApplicationSource ApplicationSourceOf() {
@@ -224,7 +241,25 @@ files::ApplicationSource ApplicationSourceOf() {
     s.resource_file = f.resource_switch ? f.handle : f.separate_handle;
     s.resource_base = f.resource_switch ? f.block_start : 0;
     s.header = f.header;
+    s.block_end = f.block_end;
+    s.resource_end = f.resource_switch ? f.block_end : f.separate_end;
     return s;
+}
+
+void EndAfterLoadFailure(const files::LoadStatus& status) {
+    const ProgramFile& f = g_program_file;
+    const bool separate = status.resource_file && !f.resource_switch;
+    const std::string& name = separate ? f.separate_name : f.path;
+    switch (status.failure) {
+        case files::LoadFailure::kNone:
+        case files::LoadFailure::kNotValid: core::ShowMessage(kMessageNotValid); break;
+        case files::LoadFailure::kSeekError: Report(kMessageSeekError, name); break;
+        case files::LoadFailure::kReadError: ReportReadFailure(status.error, name); break;
+        case files::LoadFailure::kOutOfMemory:
+            core::ShowMessage(core::kMessageOutOfMemory);
+            break;
+    }
+    EndProgram();
 }
 
 }  // namespace startup

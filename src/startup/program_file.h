@@ -13,11 +13,12 @@
 #include <string>
 
 #include "files/app_file.h"
+#include "files/app_writer.h"
 #include "pc/dos_file.h"
 
 namespace startup {
 
-constexpr uint32_t kTrailerSignature = 0x1DEBED67;
+constexpr uint32_t kTrailerSignature = files::kTrailerSignature;
 constexpr uint32_t kTrailerBytes = 8;
 // The block starts this many bytes plus the trailer's length before the end.
 constexpr uint32_t kBlockStartBias = 7;
@@ -31,12 +32,14 @@ struct ProgramFile {
     pc::DosHandle handle;
     int16_t open_mode;              // OpenMode
     uint32_t block_start;
+    uint32_t block_end;             // where the trailer begins
     files::AppFileHeader header;
     // Resource file switch: set when the resources and the application are in the program
     // file (settings offset non-zero); clear when a separate application file holds them.
     bool resource_switch;
     std::string separate_name;      // the separate application file as the block names it
     pc::DosHandle separate_handle;  // open for update, -1 when there is none
+    uint32_t separate_end;          // where its four end bytes begin
 };
 extern ProgramFile g_program_file;
 
@@ -62,5 +65,10 @@ void CloseProgramFile();
 
 // Where the loaders find the sections.
 files::ApplicationSource ApplicationSourceOf();
+
+// Shows what a failed load of the resource block or the application sections means:
+// "Not a valid input file", "File seek error" with the file's name, the read error's text
+// with the name, or "Out of memory"; waits for acknowledgement, then ends the program.
+[[noreturn]] void EndAfterLoadFailure(const files::LoadStatus& status);
 
 }  // namespace startup

@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "files/app_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/drawing.h"
@@ -110,6 +111,8 @@ void ResetAll() {
     screen::ResetWindows();
     screen::ResetPanel();
     ui::ResetMenuState();
+    ui::ResetResources();
+    files::ResetLoadedApplication();
 
     // entry, dialog, macro, commands
     macro::ResetEngine();

@@ -18,11 +18,11 @@
 
 namespace {
 
-ui::ResourceStatus LoadNoResources(const files::ApplicationSource&) { return ui::ResourceStatus::kOk; }
+files::LoadStatus LoadNoResources(const files::ApplicationSource&) { return {}; }
 
 files::LoadStatus LoadEmptySections(const files::ApplicationSource&) {
     screen::AdjustDisplay();  // as the sections' loader does after the settings
-    return files::LoadStatus::kOk;
+    return {};
 }
 
 int LoadEmptyDataFile(std::string_view, int, std::string_view) { return files::kDataFileLoaded; }

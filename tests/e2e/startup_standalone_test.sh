@@ -14,7 +14,8 @@ perl -0777 -i -pe '
     s/(RAZUZA\x00\x67\xED\xEB\x1D)SHEETRUN1/${1}BUDGET++0/;
 ' "$work/budget"
 chmod +x "$work/budget"
-block() { perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)'; }
+# A copy of the program with an application block appended: make_app PROGRAM OUT.
+make_app() { "$build/make_test_app" --program "$1" "$2" || fail "make_test_app failed"; }
 
 # run PROGRAM KEYS [VAR=value ...] [-- ARGUMENT ...]: headless in the work folder (drive D:);
 # the exit status in $rc.
@@ -44,17 +45,20 @@ run "$work/budget" '~' -- 'D:\NODIR\DATA'
 
 # BUDGET.EXE along PATH is preferred to the running file.
 mkdir "$work/bin"
-{ cat "$work/budget"; block; } >"$work/bin/BUDGET.EXE"
+make_app "$work/budget" "$work/bin/BUDGET.EXE"
 run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
 [ "$rc" = 0 ] || fail "BUDGET.EXE on PATH: exit status $rc"
-# Accepted: start-up goes on to the resource loader, which is not built yet.
-[ "$(row 1)" = 'Not built: LoadResources' ] || fail "BUDGET.EXE on PATH: line 1 is '$(row 1)'"
+# Accepted: the application loads and start-up goes on to the data-file reader, which is
+# not built yet.
+[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "BUDGET.EXE on PATH: line 1 is '$(row 1)'"
 
 # The running file with the block appended.
-block >>"$work/budget"
+make_app "$work/budget" "$work/budget.new"
+mv "$work/budget.new" "$work/budget"
+chmod +x "$work/budget"
 run "$work/budget" 'x'
 [ "$rc" = 0 ] || fail "appended block: exit status $rc"
-[ "$(row 1)" = 'Not built: LoadResources' ] || fail "appended block: line 1 is '$(row 1)'"
+[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "appended block: line 1 is '$(row 1)'"
 
 # The unpatched program keeps the generic form.
 run "$build/sheetrun" '~'

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Start-up from the outside: the usage text, a missing application file, and a small
-# application file that passes every check of the program file, after which start-up
-# reaches the resource loader (not built yet), says so and ends in order; headless, and in
-# tmux when it is there.
+# application file that loads, after which start-up reaches the data-file reader (not built
+# yet), says so and ends in order; headless, and in tmux when it is there.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,9 +10,8 @@ source "$(dirname "$0")/lib.sh"
 
 usage='Correct Syntax is: SHEETRUN ProgramName [DataFileName]'
 
-# An application file: the 28-byte header (settings at 28, so everything is in this file)
-# and the trailer: block length 29, signature 0x1DEBED67.
-perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)' >"$work/APP.OVR"
+# A small application file of its own: the block and the trailer.
+"$build/make_test_app" "$work/APP.OVR" || fail "make_test_app failed"
 
 # run KEYS [ARGUMENT ...]: headless, D: is the work folder; the status is in $rc.
 run() {
@@ -38,7 +36,7 @@ run '~~' NOFILE
 [ "$rc" = 0 ] || fail "NOFILE: exit status $rc"
 [ "$(row 1)" = "$usage" ] || fail "NOFILE: the usage text follows, line 1 is '$(row 1)'"
 
-not_built='Not built: LoadResources'
+not_built='Not built: LoadDataFile'
 run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
 [ "$(row 1)" = "$not_built" ] || fail "a valid application: line 1 is '$(row 1)'"
@@ -60,7 +58,7 @@ done <<'CASES'
 ||sheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~~|NOFILE|sheetrun: File not found: NOFILE.OVR\nsheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~|D:\BAD|sheetrun: Found Improper Version of D:\\BAD.OVR
-~|D:\APP|sheetrun: Not built: LoadResources
+~|D:\APP|sheetrun: Not built: LoadDataFile
 CASES
 
 # --- in a terminal: each message while it waits, and the bell ------------------------------

@@ -13,6 +13,7 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "files/compressed_stream.h"
+#include "app_seeds.h"
 #include "fuzz_sheet.h"
 
 namespace {
@@ -134,8 +135,10 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     const std::filesystem::path stream = root / "stream_decoder", parser = root / "formula_parser",
-                                loader = root / "code_loader";
-    for (const auto& dir : {stream, parser, loader}) std::filesystem::create_directories(dir);
-    const bool ok = StreamSeeds(stream) && FormulaSeeds(parser, loader);
+                                loader = root / "code_loader", application = root / "application_file",
+                                resources = root / "resource_block";
+    for (const auto& dir : {stream, parser, loader, application, resources}) std::filesystem::create_directories(dir);
+    const bool ok = StreamSeeds(stream) && FormulaSeeds(parser, loader) &&
+                    fuzz::ApplicationSeeds(application, resources, Write);
     return ok ? 0 : 1;
 }

@@ -64,7 +64,7 @@ files::LoadStatus LoadPlanner(const files::ApplicationSource&) {
     PutText(9, 4, "@IF(F2>500,1,0)");
     sheet::g_state.automatic_recalculation = 1;
     calc::MarkAllChanged();
-    return files::LoadStatus::kOk;
+    return {};
 }
 
 class EntryRunTest : public StartupFixture {

@@ -29,7 +29,11 @@
 #include "sheet/worksheet_state.h"
 #include "startup/program.h"
 #include "startup/read_key.h"
+#include "files/app_file.h"
 #include "ui/menu.h"
+#include "ui/menu_tree.h"
+#include "ui/message_table.h"
+#include "ui/resources.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
 
@@ -77,6 +81,10 @@ TEST_F(ResetAllTest, EveryFloorStartsFresh) {
     commands::g_input_range.first_row = 3;
     commands::g_start_directory = "C:\\WORK";
     startup::g_paths.data_file = "C:\\WORK\\BUDGET.WK1";
+    ui::g_message_table.entry_count = 5;
+    ui::g_menu_roots.root = 0;
+    ui::g_resource_blocks.loaded = true;
+    files::g_loaded_application.application_saving = 7;
 
     startup::ResetAll();
 
@@ -98,6 +106,10 @@ TEST_F(ResetAllTest, EveryFloorStartsFresh) {
     EXPECT_FALSE(commands::InputRangeActive());
     EXPECT_EQ(commands::g_start_directory, "");
     EXPECT_EQ(startup::g_paths.data_file, "");
+    EXPECT_EQ(ui::g_message_table.entry_count, 0);
+    EXPECT_EQ(ui::g_menu_roots.root, -1);
+    EXPECT_FALSE(ui::g_resource_blocks.loaded);
+    EXPECT_EQ(files::g_loaded_application.application_saving, 0);
     End();
     EXPECT_FALSE(g_handler_ran) << "the exit handlers of the earlier run are forgotten";
 }

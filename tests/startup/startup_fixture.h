@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "files/app_writer.h"
 #include "files/data_file.h"
 #include "screen/video.h"
+#include "support/app_maker.h"
 #include "support/harness.h"
 #include "startup/application_record.h"
 #include "startup/program.h"
@@ -67,6 +69,19 @@ inline Bytes NameRecord(std::string_view name) {
     return out;
 }
 
+inline uint32_t Word32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// An application as the writer makes it (support/app_maker.h); call it while no program
+// runs (it resets the machine).
+inline files::ApplicationImage MakeApplication(const support::TestApplication& app = {}) {
+    files::ApplicationImage image = support::MakeTestApplication(app);
+    EXPECT_FALSE(image.main.empty());
+    return image;
+}
+
 inline void RunProgram(std::vector<std::string> args) { startup::StartProgram(std::move(args)); }
 
 // Line 1 of the control panel when the program waits in READY on an empty worksheet: the
@@ -75,12 +90,10 @@ inline constexpr const char* kReadyLine1 = "A1:";
 // Stand-ins for the loaders that are not built yet: an application whose sections hold
 // nothing loads (the display adjusted as the sections' loader does), and so does its data
 // file. Start-up then goes on to the command loop.
-inline ui::ResourceStatus LoadNoResources(const files::ApplicationSource&) {
-    return ui::ResourceStatus::kOk;
-}
+inline files::LoadStatus LoadNoResources(const files::ApplicationSource&) { return {}; }
 inline files::LoadStatus LoadEmptySections(const files::ApplicationSource&) {
     screen::AdjustDisplay();
-    return files::LoadStatus::kOk;
+    return {};
 }
 inline int LoadEmptyDataFile(std::string_view, int, std::string_view) { return files::kDataFileLoaded; }
 inline constexpr startup::ApplicationLoaders kEmptyApplication{LoadNoResources, LoadEmptySections,

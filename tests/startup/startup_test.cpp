@@ -271,9 +271,9 @@ TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     EXPECT_EQ(h_.ExitCode(), 0);
 }
 
-// Until the loaders are built, start-up stops at the first of them that is not: it says so,
-// and after the acknowledgement the program ends in order.
-TEST_F(StartupTest, ALoaderNotBuiltEndsStartUpInOrder) {
+// A loader that stops start-up (a block whose sections are cut off, or a loader not built
+// yet) says why, and after the acknowledgement the program ends in order.
+TEST_F(StartupTest, ALoaderThatStopsEndsStartUpInOrder) {
     std::filesystem::create_directories(folder_ / "DATA");
     Write("APP.OVR", Build({}));
     struct Case {
@@ -281,9 +281,9 @@ TEST_F(StartupTest, ALoaderNotBuiltEndsStartUpInOrder) {
         const char* shown;
     };
     const Case cases[] = {
-        {{ui::LoadResources, LoadEmptySections, LoadEmptyDataFile}, "Not built: LoadResources"},
+        {{ui::LoadResources, LoadEmptySections, LoadEmptyDataFile}, "Unexpected end of file: D:\\APP.OVR"},
         {{LoadNoResources, files::LoadApplicationSections, LoadEmptyDataFile},
-         "Not built: LoadApplicationSections"},
+         "Unexpected end of file: D:\\APP.OVR"},
         {{LoadNoResources, LoadEmptySections, files::LoadDataFile}, "Not built: LoadDataFile"},
     };
     for (const Case& c : cases) {
