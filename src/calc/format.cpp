@@ -5,7 +5,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -76,9 +75,9 @@ bool ExactFifteenDigits(double magnitude, uint64_t& digits, int& point) {
     const int binary_exponent = static_cast<int>(bits >> 52) - 1023;  // normal numbers only here
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int shift = 52 - binary_exponent;  // at least 3 below 1e15, at most 79 from 1e-8
-    // 10^k brings the magnitude into [10^14, 10^15); start from the binary exponent's guess
-    // (off by one at most) and step.
-    int k = std::clamp(14 - binary_exponent * 78913 / 262144, 0, kLargestScale);  // 78913 / 2^18 ~ log10(2)
+    // 10^k brings the magnitude into [10^14, 10^15); start near it, from the binary
+    // exponent (78913 / 2^18 is about log10(2)), and step.
+    int k = std::clamp(14 - binary_exponent * 78913 / 262144, 0, kLargestScale);
     for (;;) {
         const Wide product = m * kWidePowersOfTen[static_cast<size_t>(k)];
         const uint64_t whole = static_cast<uint64_t>(product >> shift);
@@ -90,7 +89,7 @@ bool ExactFifteenDigits(double magnitude, uint64_t& digits, int& point) {
             const Wide rest = product & ((Wide{1} << shift) - 1);
             const Wide half = Wide{1} << (shift - 1);
             digits = whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
-            point = 15 - k;
+            point = kSignificantDigits - k;
             if (digits > kLargest15) {  // 999...9.5 rounds to the next power of ten
                 digits = kSmallest15;
                 ++point;

@@ -98,10 +98,12 @@ bool ResendGap(TerminalShadow& shadow, int row, int column, std::string& out) {
 // The SGR that changes the colours from `from` (-1: unknown) to `to`: only the foreground or
 // only the background when the other stays.
 void AppendAttributeChange(int from, uint8_t to, std::string& out) {
-    if (from >= 0 && (from & 0xF0) == (to & 0xF0)) {
-        AppendCsi(ForegroundSgr(to), 'm', out);
-    } else if (from >= 0 && (from & 0x0F) == (to & 0x0F)) {
-        AppendCsi(BackgroundSgr(to), 'm', out);
+    const bool background_stays = from >= 0 && (from & 0xF0) == (to & 0xF0);
+    const bool foreground_stays = from >= 0 && (from & 0x0F) == (to & 0x0F);
+    if (background_stays || foreground_stays) {
+        out += "\x1b[";
+        AppendNumber(background_stays ? ForegroundSgr(to) : BackgroundSgr(to), out);
+        out += 'm';
     } else {
         AppendAttributeSgr(to, out);
     }
@@ -161,7 +163,7 @@ void RenderFrame(TerminalShadow& shadow, const ScreenImage& image, std::string& 
             const size_t i = static_cast<size_t>(r * kScreenColumns + c);
             const uint16_t cell = image.cells[i];
             if (!repaint && shadow.cells[i] == cell) continue;
-            if ((shadow.cursor_row != r || shadow.cursor_column != c) && !ResendGap(shadow, r, c, out))
+            if ((shadow.cursor_row != r || shadow.cursor_column != c) && (repaint || !ResendGap(shadow, r, c, out)))
                 MoveCursor(shadow, r, c, out);
             const uint8_t attribute = static_cast<uint8_t>(cell >> 8);
             if (shadow.attribute != attribute) {
