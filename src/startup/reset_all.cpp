@@ -18,6 +18,10 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "dialog/dialog_box.h"
+#include "dialog/dialog_slots.h"
+#include "dialog/menu_runner.h"
+#include "dialog/popup.h"
 #include "files/app_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
@@ -38,6 +42,7 @@
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
+#include "ui/menu_dispatch.h"
 #include "ui/resources.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
@@ -111,10 +116,16 @@ void ResetAll() {
     screen::ResetWindows();
     screen::ResetPanel();
     ui::ResetMenuState();
+    ui::ResetMenuHandlers();
     ui::ResetResources();
     files::ResetLoadedApplication();
 
     // entry, dialog, macro, commands
+    dialog::ResetPopups();
+    dialog::ResetDialogWords();
+    dialog::ResetDialogCallbacks();
+    dialog::ResetMenuRunner();
+    dialog::InstallMenuCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
     entry::ResetTemplates();
