@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build test demo bench fuzz clean
+.PHONY: all bootstrap configure build test demo keytest bench fuzz clean
 
 all: build
 
@@ -22,9 +22,15 @@ build: bootstrap configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Until the application loader lands there is no application to bundle: the demo is the key
-# test, which shows the terminal front end and the key pipeline's codes (Ctrl+C ends it).
+# The demo application (apps/planner), built with sheetbuild and run in the terminal; its
+# data files go to $(BUILD)/apps.
 demo: build
+	mkdir -p $(BUILD)/apps
+	$(BUILD)/sheetbuild build apps/planner/planner.toml -o $(BUILD)/apps/PLANNER.OVR
+	cd $(BUILD)/apps && ../sheetrun PLANNER.OVR
+
+# The key test: every key and mouse event as the BIOS and the program see them (Ctrl+C ends it).
+keytest: build
 	$(BUILD)/sheetrun --keytest
 
 bench: build
@@ -32,6 +38,7 @@ bench: build
 	$(BUILD)/bench_recalc
 	$(BUILD)/bench_screen
 	$(BUILD)/bench_lzw
+	$(BUILD)/bench_build
 
 # libFuzzer targets under the sanitizers, built with clang-16 (tests/fuzz), each run for
 # FUZZ_SECONDS on its corpus.

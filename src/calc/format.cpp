@@ -1,9 +1,10 @@
 #include "calc/format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -27,8 +28,6 @@ constexpr int kScientificOverhead = 7;     // general format's scientific decima
 constexpr int kWindowWord2Offset = 0x129C;
 constexpr int kWindowWord3Offset = 0x12A2;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string Stars(int count) { return std::string(static_cast<size_t>(count), '*'); }
 
 // `text` right-aligned in `width`, then `trailing` blanks; asterisks when it is longer.
@@ -40,89 +39,102 @@ std::string RightAligned(std::string_view text, int width, int trailing) {
     return out;
 }
 
-// --- The general number text --------------------------------------------------------------
+// --- Digits -------------------------------------------------------------------------------
 
-// The value's 15 significant digits, trailing zeros dropped, and the decimal exponent e:
-// the place of the decimal point counted from the first digit (1 for 1 to 9.99).
-struct Significant {
-    std::string digits;
-    int exponent;
-};
-
-Significant SignificantDigits(double magnitude) {
-    char buffer[32];
-    // d.dddddddddddddde+xxx: the conversion rounds to 15 digits, exactly as printf's %.14e
-    // does, several times faster (every number on the screen comes through here).
-    const std::to_chars_result done =
-        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, kSignificantDigits - 1);
-    *done.ptr = '\0';
-    Significant s;
-    char digits[sizeof buffer];
-    int n = 0;
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p) {
-        if (IsDigit(*p)) digits[n++] = *p;
-    }
-    s.exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
-    while (n > 1 && digits[n - 1] == '0') --n;
-    s.digits.assign(digits, static_cast<size_t>(n));
-    return s;
-}
-
-// --- The format engine --------------------------------------------------------------------
-
-// A digit text read back: the sign, the significant digits (no leading zeros; none for
-// zero) and the place of the decimal point relative to the first of them.
-struct DigitText {
+// A number as decimal digits: the sign, the digits (no leading zeros; none for zero) and the
+// place of the decimal point counted from the first of them (1 for 1 to 9.99).
+struct Digits {
     bool negative = false;
     std::string digits;
     int point = 0;
 };
 
-// "-" marks a negative value, the decimal point character splits integer and fraction
-// digits, E/e/D/d starts the exponent; other characters are skipped.
-bool ParseDigitText(std::string_view text, char decimal, DigitText& out) {
-    out = DigitText{};
-    out.digits.reserve(text.size());
-    int integer_digits = 0;
-    bool in_fraction = false;
-    bool any_digit = false;
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
-        if (IsDigit(c)) {
-            any_digit = true;
-            out.digits += c;
-            if (!in_fraction) ++integer_digits;
-        } else if (c == decimal) {
-            in_fraction = true;
-        } else if (c == '-') {
-            out.negative = true;
-        }
-    }
-    if (!any_digit) return false;
-    int exponent = 0;
-    if (i < text.size()) {
-        bool negative_exponent = false;
-        for (++i; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '-') {
-                negative_exponent = true;
-            } else if (IsDigit(c)) {
-                exponent = exponent * 10 + (c - '0');
-                if (exponent > kMaxExponent) return false;
+// The general number text writes fixed notation for these places of the point.
+constexpr int kTextFixedLow = -8;
+constexpr int kTextFixedHigh = 14;
+
+using Wide = unsigned __int128;
+
+constexpr int kLargestScale = 22;
+constexpr auto kWidePowersOfTen = [] {
+    std::array<Wide, kLargestScale + 1> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+constexpr uint64_t kSmallest15 = 100'000'000'000'000;  // 10^14
+constexpr uint64_t kLargest15 = 999'999'999'999'999;
+
+// The 15 significant digits of a magnitude from 1e-8 up to 1e15, exactly as the conversion
+// rounds them (to the nearest, a tie to the even one), in integers: the magnitude is
+// m / 2^shift, so magnitude * 10^k = m * 10^k / 2^shift with both parts in 128 bits. False
+// outside that range. `point` is the place of the decimal point (1 for 1 to 9.99).
+bool ExactFifteenDigits(double magnitude, uint64_t& digits, int& point) {
+    if (!(magnitude >= 1e-8 && magnitude < 1e15)) return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const int binary_exponent = static_cast<int>(bits >> 52) - 1023;  // normal numbers only here
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 52 - binary_exponent;  // at least 3 below 1e15, at most 79 from 1e-8
+    // 10^k brings the magnitude into [10^14, 10^15); start near it, from the binary
+    // exponent (78913 / 2^18 is about log10(2)), and step.
+    int k = std::clamp(14 - binary_exponent * 78913 / 262144, 0, kLargestScale);
+    for (;;) {
+        const Wide product = m * kWidePowersOfTen[static_cast<size_t>(k)];
+        const uint64_t whole = static_cast<uint64_t>(product >> shift);
+        if (whole > kLargest15 && k > 0) {
+            --k;
+        } else if (whole < kSmallest15 && k < kLargestScale) {
+            ++k;
+        } else {
+            const Wide rest = product & ((Wide{1} << shift) - 1);
+            const Wide half = Wide{1} << (shift - 1);
+            digits = whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
+            point = kSignificantDigits - k;
+            if (digits > kLargest15) {  // 999...9.5 rounds to the next power of ten
+                digits = kSmallest15;
+                ++point;
             }
+            return true;
         }
-        if (negative_exponent) exponent = -exponent;
     }
-    // Leading zeros carry no digit of the value.
-    size_t zeros = 0;
-    while (zeros < out.digits.size() && out.digits[zeros] == '0') ++zeros;
-    out.digits.erase(0, zeros);
-    out.point = out.digits.empty() ? 0 : integer_digits - static_cast<int>(zeros) + exponent;
-    return true;
 }
+
+// The 15 significant digits of a finite double, trailing zeros dropped.
+Digits SignificantDigits(double value) {
+    Digits d;
+    if (value == 0) return d;
+    d.negative = value < 0;
+    char buffer[32];
+    char* end = buffer;
+    uint64_t fifteen = 0;
+    if (ExactFifteenDigits(std::abs(value), fifteen, d.point)) {
+        end = buffer + kSignificantDigits;
+        for (char* p = end; p > buffer; fifteen /= 10) *--p = static_cast<char>('0' + fifteen % 10);
+    } else {
+        // d.dddddddddddddde+xxx, rounded as printf's %.14e does; the point taken out.
+        const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                                        std::chars_format::scientific, kSignificantDigits - 1);
+        char* e = std::find(buffer, done.ptr, 'e');
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), done.ptr, exponent);
+        d.point = exponent + 1;
+        end = std::copy(buffer + 2, e, buffer + 1);
+    }
+    while (end - buffer > 1 && end[-1] == '0') --end;
+    d.digits.assign(buffer, end);
+    return d;
+}
+
+Digits IntegerDigits(int64_t value) {
+    Digits d;
+    if (value == 0) return d;
+    d.negative = value < 0;
+    d.digits = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    d.point = static_cast<int>(d.digits.size());
+    return d;
+}
+
+// --- The format engine --------------------------------------------------------------------
 
 // Adds one unit in the last place of integer.fraction; a carry out of the first digit
 // puts a 1 in front. True when the integer part grew by that digit.
@@ -172,9 +184,42 @@ bool AllZeros(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; });
 }
 
-// One try at laying the number out; false when the text would pass the field's left edge.
-bool BuildNumber(const DigitText& d, const Attempt& a, FormatWords words, int width,
-                 const FormatSettings& s, std::string& out) {
+// A field of W characters and T blanks filled from its right end, as the engine lays a
+// number out: a character that would fall left of the field's start spoils the attempt.
+class FieldFromRight {
+public:
+    FieldFromRight(int width, int trailing) : text_(static_cast<size_t>(width + trailing), ' '), free_(width) {}
+
+    void Put(char c) {
+        if (free_ == 0) {
+            fits_ = false;
+            return;
+        }
+        text_[static_cast<size_t>(--free_)] = c;
+    }
+    void Put(std::string_view s) {
+        for (size_t i = s.size(); i-- > 0;) Put(s[i]);
+    }
+    // Integer digits, grouped by threes with the separator when asked.
+    void PutInteger(std::string_view digits, bool grouped, char separator) {
+        for (size_t i = digits.size(); i-- > 0;) {
+            Put(digits[i]);
+            if (grouped && i > 0 && (digits.size() - i) % 3 == 0) Put(separator);
+        }
+    }
+
+    bool fits() const { return fits_; }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+    int free_;
+    bool fits_ = true;
+};
+
+// One try at laying the number out in the field; false when it does not fit.
+bool BuildNumber(const Digits& d, const Attempt& a, FormatWords words, FieldFromRight& field,
+                 const FormatSettings& s) {
     const uint16_t w3 = words.word3;
     std::string integer;
     std::string fraction;
@@ -217,56 +262,48 @@ bool BuildNumber(const DigitText& d, const Attempt& a, FormatWords words, int wi
     const bool currency = w3 & Word3::kCurrency;
     const bool positive = !negative && !d.digits.empty();
 
-    std::string t;
-    t.reserve(static_cast<size_t>(width) + 8);
+    if (credit_debit) field.Put(negative ? "CR" : "DR");
+    if (parentheses) field.Put(')');
+    if (currency && !s.currency_before) field.Put(s.currency);
+    if (w3 & Word3::kPercent) field.Put('%');
+    if (a.scientific) {
+        const int magnitude = std::abs(exponent);
+        field.Put(static_cast<char>('0' + magnitude % 10));
+        field.Put(static_cast<char>('0' + magnitude / 10 % 10));
+        if (magnitude >= 100) field.Put(static_cast<char>('0' + magnitude / 100));
+        field.Put(exponent < 0 ? '-' : '+');
+        field.Put('E');
+    }
+    field.Put(fraction);
+    if (!fraction.empty() || (w3 & Word3::kPointAlways)) field.Put(s.decimal);
+    if (integer.empty()) {
+        field.Put('0');
+    } else {
+        field.PutInteger(integer, w3 & Word3::kThousands, s.thousands);
+    }
+    if (currency && s.currency_before) field.Put(s.currency);
     if (parentheses) {
-        t += '(';
+        field.Put('(');
     } else if (!credit_debit) {
         if (negative) {
-            t += '-';
+            field.Put('-');
         } else if (positive && (words.word2 & Word2::kPlusSign)) {
-            t += '+';
+            field.Put('+');
         }
     }
-    if (currency && s.currency_before) t += s.currency;
-    if (integer.empty()) {
-        t += '0';
-    } else if (w3 & Word3::kThousands) {
-        for (size_t i = 0; i < integer.size(); ++i) {
-            if (i > 0 && (integer.size() - i) % 3 == 0) t += s.thousands;
-            t += integer[i];
-        }
-    } else {
-        t += integer;
-    }
-    if (!fraction.empty() || (w3 & Word3::kPointAlways)) t += s.decimal;
-    t += fraction;
-    if (a.scientific) {
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        t += e;
-    }
-    if (w3 & Word3::kPercent) t += '%';
-    if (currency && !s.currency_before) t += s.currency;
-    if (parentheses) t += ')';
-    if (credit_debit) t += negative ? "CR" : "DR";
-
-    if (static_cast<int>(t.size()) > width) return false;
-    out = std::move(t);
-    return true;
+    return field.fits();
 }
 
 // The number of fraction digits fixed notation gives the value.
-int FixedFractionDigits(const DigitText& d) {
+int FixedFractionDigits(const Digits& d) {
     return std::max(0, static_cast<int>(d.digits.size()) - d.point);
 }
 
-// The format engine: a digit text into the field, with the narrowing retries of general
-// format.
-std::string FormatDigitText(std::string_view digit_text, FormatWords words, int width,
-                            int trailing, const FormatSettings& s) {
-    DigitText d;
-    if (!ParseDigitText(digit_text, s.decimal, d)) return Stars(width + trailing);
+// The format engine: digits into the field, with the narrowing retries of general format.
+std::string FormatDigits(const Digits& d, FormatWords words, int width, int trailing,
+                         const FormatSettings& s) {
+    // An exponent of three digits does not show (the engine reads at most two).
+    if (std::abs(d.point - 1) > kMaxExponent) return Stars(width + trailing);
 
     const bool general = words.word2 & Word2::kGeneral;
     const int scientific_decimals = width - kScientificOverhead;
@@ -289,8 +326,8 @@ std::string FormatDigitText(std::string_view digit_text, FormatWords words, int 
     }
 
     for (;;) {
-        std::string text;
-        if (BuildNumber(d, a, words, width, s, text)) return RightAligned(text, width, trailing);
+        FieldFromRight field(width, trailing);
+        if (BuildNumber(d, a, words, field, s)) return std::move(field.text());
         if (!general) return Stars(width + trailing);
         a.narrowing = true;
         if (--a.decimals >= 0) continue;
@@ -484,8 +521,6 @@ FormatWords EffectiveWords(FormatWords words, const FormatSettings& s) {
     return words;
 }
 
-std::string DecimalDigits(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 // --- Words and values ---------------------------------------------------------------------
@@ -573,16 +608,16 @@ Field CellField(int column_width, FormatWords words, const DisplayValue& value,
 // --- Text ---------------------------------------------------------------------------------
 
 std::string NumberToText(double value, char decimal) {
-    if (value == 0) return "0";
     if (!std::isfinite(value)) return "ERR";
-    const Significant s = SignificantDigits(std::abs(value));
-    std::string t = value < 0 ? "-" : "";
-    const int e = s.exponent;
-    const int n = static_cast<int>(s.digits.size());
-    if (e < -8 || e > 14) {
-        t += s.digits[0];
+    const Digits d = SignificantDigits(value);
+    if (d.digits.empty()) return "0";
+    std::string t = d.negative ? "-" : "";
+    const int e = d.point;
+    const int n = static_cast<int>(d.digits.size());
+    if (e < kTextFixedLow || e > kTextFixedHigh) {
+        t += d.digits[0];
         t += decimal;
-        t.append(s.digits, 1);
+        t.append(d.digits, 1);
         t += 'E';
         if (e > 0) t += '+';
         t += std::to_string(e - 1);
@@ -590,13 +625,13 @@ std::string NumberToText(double value, char decimal) {
         t += '0';
         t += decimal;
         t.append(static_cast<size_t>(-e), '0');
-        t += s.digits;
+        t += d.digits;
     } else {
-        t.append(s.digits, 0, static_cast<size_t>(std::min(e, n)));
+        t.append(d.digits, 0, static_cast<size_t>(std::min(e, n)));
         if (e > n) t.append(static_cast<size_t>(e - n), '0');
         if (n > e) {
             t += decimal;
-            t.append(s.digits, static_cast<size_t>(e));
+            t.append(d.digits, static_cast<size_t>(e));
         }
     }
     return t;
@@ -627,20 +662,20 @@ std::string FormatValue(const DisplayValue& value, FormatWords words, int width,
 
     const double number = value.AsDouble();
     if (!std::isfinite(number)) return Stars(width + trailing);
-    std::string digits;
+    Digits digits;
     if (w3 & Word3::kPercent) {
         const double percent = number * 100;
         if (!std::isfinite(percent)) return Stars(width + trailing);
-        digits = NumberToText(percent, settings.decimal);
+        digits = SignificantDigits(percent);
     } else if (value.kind == DisplayValue::Kind::kInteger) {
-        digits = DecimalDigits(value.integer);
+        digits = IntegerDigits(value.integer);
     } else if ((w3 & Word3::kWholeNumber) && !(w3 & Word3::kParentheses) &&
                std::abs(std::round(number)) <= std::numeric_limits<int32_t>::max()) {
-        digits = DecimalDigits(static_cast<int64_t>(std::round(number)));
+        digits = IntegerDigits(static_cast<int64_t>(std::round(number)));
     } else {
-        digits = NumberToText(number, settings.decimal);
+        digits = SignificantDigits(number);
     }
-    return FormatDigitText(digits, words, width, trailing, settings);
+    return FormatDigits(digits, words, width, trailing, settings);
 }
 
 std::string FormatDateTime(const DisplayValue& value, FormatWords words, int width, int trailing,

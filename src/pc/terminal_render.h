@@ -2,8 +2,11 @@
 // pure function that turns the difference between it and the next screen into bytes.
 //
 // A frame sends only the cells that changed; the cursor is moved only where changed cells are
-// not contiguous, a colour is sent only when the attribute changes, and the whole frame is
-// one synchronized update (CSI ?2026h ... CSI ?2026l) so the terminal never shows half of it.
+// not contiguous, by the shortest sequence (along its row or column when it stays on one),
+// and a short gap of unchanged cells in the current colours is sent again instead; a colour
+// is sent only when the attribute changes, and only the half (foreground or background) that
+// changes. The whole frame is one synchronized update (CSI ?2026h ... CSI ?2026l) so the
+// terminal never shows half of it.
 // Autowrap is off while the front end runs, so writing the last column never scrolls.
 #pragma once
 

@@ -30,23 +30,40 @@ PanelState g_panel;
 namespace {
 
 constexpr size_t kTextLimit = 80;
-constexpr int kCellValueWidth = 12;      // values on the cell line and in expanded texts
+constexpr int kCellValueWidth = 12;  // values on the cell line and in expanded texts
 constexpr std::string_view kHideMode = "\"\"";
 constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr int kScreenPage = 1;           // "#" on the screen
+constexpr int kScreenPage = 1;  // "#" on the screen
 
 StatusSources g_sources;
 
-const sheet::SettingsBlock& Settings() { return sheet::g_settings; }
-bool ModeOnLine1() { return Settings().mode_on_line1 != 0; }
-bool PullDown() { return Settings().pull_down_menus != 0; }
+const sheet::SettingsBlock& Settings() {
+    return sheet::g_settings;
+}
+bool ModeOnLine1() {
+    return Settings().mode_on_line1 != 0;
+}
+bool PullDown() {
+    return Settings().pull_down_menus != 0;
+}
 // Nothing is drawn before the screen is set up (a message or the title screen owns it then),
 // while the panel is off, or while the display is suspended.
-bool Hidden() { return !g_display.set_up || g_panel.panel_off || g_display.suspended; }
-bool MenuActive() { return core::g_keys.mode == core::kModeMenu; }
+bool Hidden() {
+    return !g_display.set_up || g_panel.panel_off || g_display.suspended;
+}
+bool MenuActive() {
+    return core::g_keys.mode == core::kModeMenu;
+}
+
+// Line 1 belongs to the menu bar: pull-down menus with a bar built.
+bool BarOnLine1() {
+    return PullDown() && !g_panel.menu_bar.empty();
+}
 
 // The status line's row (1-based): one below the windows.
-int StatusLineRow() { return std::clamp<int>(Settings().status_row + 1, 1, ScreenRows()); }
+int StatusLineRow() {
+    return std::clamp<int>(Settings().status_row + 1, 1, ScreenRows());
+}
 
 std::string Padded(std::string_view text, int width) {
     std::string out(text.substr(0, static_cast<size_t>(std::max(width, 0))));
@@ -63,7 +80,8 @@ size_t TrimmedLength(std::string_view text) {
 std::string TrimBlanks(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && text[first] == ' ') ++first;
-    return std::string(text.substr(first, TrimmedLength(text) - std::min(first, TrimmedLength(text))));
+    return std::string(
+        text.substr(first, TrimmedLength(text) - std::min(first, TrimmedLength(text))));
 }
 
 // A value in its format in at most 12 characters, without surrounding blanks.
@@ -80,11 +98,9 @@ struct ModeWord {
     int colour;
 };
 constexpr ModeWord kModeWords[] = {
-    {core::kModeWait, "WAIT", kColourError},   // the error colour
-    {core::kModePoint, "POINT", kColourMode},
-    {core::kModeEdit, "EDIT", kColourMode},
-    {core::kModeMenu, "MENU", kColourMode},
-    {core::kModeFind, "FIND", kColourMode},
+    {core::kModeWait, "WAIT", kColourError},  // the error colour
+    {core::kModePoint, "POINT", kColourMode}, {core::kModeEdit, "EDIT", kColourMode},
+    {core::kModeMenu, "MENU", kColourMode},   {core::kModeFind, "FIND", kColourMode},
 };
 constexpr ModeWord kReadyWord{core::kModeReady, "READY", kColourMode};  // every other mode
 
@@ -96,7 +112,9 @@ const ModeWord& WordOf(int16_t mode) {
 
 // --- Indicators -----------------------------------------------------------------------------
 
-bool ShiftBit(uint8_t bit) { return (pc::BiosShiftFlags() & bit) != 0; }
+bool ShiftBit(uint8_t bit) {
+    return (pc::BiosShiftFlags() & bit) != 0;
+}
 
 struct Indicator {
     int column;
@@ -104,17 +122,17 @@ struct Indicator {
     bool (*on)();
 };
 constexpr Indicator kIndicators[] = {
-    {3, "OVR", [] { return core::g_key_event.overwrite != 0; }},         // overtype
-    {7, "END ", [] { return core::g_key_event.end_prefix != 0; }},       // End pending
-    {11, "ALL", [] { return sheet::g_state.save_mode == -1; }},          // save everything
-    {11, "BOTH", [] { return sheet::g_state.save_mode == 1; }},          // values and results
-    {16, "SUB", [] { return sheet::g_state.combine_mode == -1; }},       // combine subtracts
-    {16, "ADD", [] { return sheet::g_state.combine_mode == 1; }},        // combine adds
+    {3, "OVR", [] { return core::g_key_event.overwrite != 0; }},    // overtype
+    {7, "END ", [] { return core::g_key_event.end_prefix != 0; }},  // End pending
+    {11, "ALL", [] { return sheet::g_state.save_mode == -1; }},     // save everything
+    {11, "BOTH", [] { return sheet::g_state.save_mode == 1; }},     // values and results
+    {16, "SUB", [] { return sheet::g_state.combine_mode == -1; }},  // combine subtracts
+    {16, "ADD", [] { return sheet::g_state.combine_mode == 1; }},   // combine adds
     {20, "SCR", [] { return ShiftBit(pc::kShiftScrollLock); }},
     {24, "NUM", [] { return ShiftBit(pc::kShiftNumLock); }},
     {28, "CAP", [] { return ShiftBit(pc::kShiftCapsLock); }},
-    {32, "CMD", [] { return MacroRunning(); }},                          // a macro runs
-    {36, "CALC", [] { return calc::g_recalc.needed; }},                  // recalculation pending
+    {32, "CMD", [] { return MacroRunning(); }},          // a macro runs
+    {36, "CALC", [] { return calc::g_recalc.needed; }},  // recalculation pending
     {41, "RO", [] { return g_sources.file_read_only != nullptr && g_sources.file_read_only(); }},
 };
 
@@ -127,7 +145,8 @@ const std::string& ChosenStatusText(bool& normal) {
         return texts[static_cast<int>(StatusText::kAlt)];
     if ((flags & pc::kShiftCtrl) && !texts[static_cast<int>(StatusText::kCtrl)].empty())
         return texts[static_cast<int>(StatusText::kCtrl)];
-    if ((flags & (pc::kShiftLeft | pc::kShiftRight)) && !texts[static_cast<int>(StatusText::kShift)].empty())
+    if ((flags & (pc::kShiftLeft | pc::kShiftRight)) &&
+        !texts[static_cast<int>(StatusText::kShift)].empty())
         return texts[static_cast<int>(StatusText::kShift)];
     normal = true;
     return texts[static_cast<int>(StatusText::kNormal)];
@@ -149,10 +168,18 @@ bool ReferencedContents(std::string_view reference, std::string& out, bool& lite
     if (!sheet::Find(range.first_column, range.first_row)) return true;
     const uint16_t flags = sheet::g_cursor.flags;
     switch (flags & CellFlags::kStateMask) {
-        case CellFlags::kErr: out = "@ERR"; literal = true; return true;
-        case CellFlags::kNa: out = "@NA"; literal = true; return true;
-        case CellFlags::kBlank: return true;
-        default: break;
+        case CellFlags::kErr:
+            out = "@ERR";
+            literal = true;
+            return true;
+        case CellFlags::kNa:
+            out = "@NA";
+            literal = true;
+            return true;
+        case CellFlags::kBlank:
+            return true;
+        default:
+            break;
     }
     const uint16_t kind = flags & CellFlags::kKindMask;
     if (kind == CellFlags::kText || kind == CellFlags::kCompactLabel) {
@@ -176,7 +203,8 @@ std::string TodayText() {
         return s.size() < 2 ? "0" + s : s;
     };
     std::string out = two(t.day) + "-";
-    if (t.month >= 1 && t.month <= 12) out += kMonths.substr(static_cast<size_t>(3 * (t.month - 1)), 3);
+    if (t.month >= 1 && t.month <= 12)
+        out += kMonths.substr(static_cast<size_t>(3 * (t.month - 1)), 3);
     out += "-";
     out += t.year >= 1900 && t.year <= 1999 ? two(t.year - 1900) : std::to_string(t.year);
     return out;
@@ -199,15 +227,24 @@ void WriteLine(int row, int colour, std::string_view text) {
 
 }  // namespace
 
-void InstallStatusSources(const StatusSources& sources) { g_sources = sources; }
+void InstallStatusSources(const StatusSources& sources) {
+    g_sources = sources;
+}
 
-bool MacroRunning() { return g_sources.macro_running != nullptr && g_sources.macro_running(); }
+bool MacroRunning() {
+    return g_sources.macro_running != nullptr && g_sources.macro_running();
+}
 
 void ResetPanel() {
     g_panel = PanelState{};
     // Recalculation shows its result: the status line after a change, the screen after a pass.
     calc::g_recalc.redraw_status = DrawStatusLine;
     calc::g_recalc.redraw_screen = RedrawAll;
+}
+
+void SetMenuBar(std::string_view text) {
+    g_panel.menu_bar = std::string(text);
+    if (BarOnLine1()) DrawPanel();
 }
 
 void SetPanelText(int line, std::string_view text) {
@@ -260,7 +297,8 @@ std::string ExpandText(std::string_view source, int width) {
             }
         }
     }
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
     ReplaceAll(text, '#', std::to_string(kScreenPage));
     if (text.find('@') != std::string::npos) ReplaceAll(text, '@', TodayText());
 
@@ -320,21 +358,30 @@ std::string BuildCellLine(int column, int row) {
                 line += overridden ? "(VOV) " : "(V) ";
             const sheet::CellRecord record = *sheet::RecordForReading(sheet::CursorPosition());
             switch (flags & CellFlags::kStateMask) {
-                case CellFlags::kNa: line += "@NA"; break;
-                case CellFlags::kErr: line += "@ERR"; break;
-                case CellFlags::kBlank: break;
+                case CellFlags::kNa:
+                    line += "@NA";
+                    break;
+                case CellFlags::kErr:
+                    line += "@ERR";
+                    break;
+                case CellFlags::kBlank:
+                    break;
                 default:
                     if (label) {
                         line += sheet::LabelPrefix(a.word1 & sheet::Alignment::kMask);
-                        std::string text(static_cast<size_t>(std::clamp(sheet::TextLength(), 0, sheet::kMaxTextLength)), '\0');
+                        std::string text(static_cast<size_t>(std::clamp(sheet::TextLength(), 0,
+                                                                        sheet::kMaxTextLength)),
+                                         '\0');
                         const int n = sheet::ReadText(text.data(), static_cast<int>(text.size()));
-                        text.resize(static_cast<size_t>(std::clamp(n, 0, static_cast<int>(text.size()))));
+                        text.resize(
+                            static_cast<size_t>(std::clamp(n, 0, static_cast<int>(text.size()))));
                         line += text;
                     } else if (const auto value = calc::DisplayValueOfCell(record)) {
                         calc::FormatSettings settings = calc::CurrentFormatSettings();
                         settings.zero_display = 0;
-                        line += TrimBlanks(calc::FormatValue(*value, calc::FormatWords{calc::Word2::kGeneral, 0},
-                                                             kCellValueWidth, 0, settings));
+                        line += TrimBlanks(
+                            calc::FormatValue(*value, calc::FormatWords{calc::Word2::kGeneral, 0},
+                                              kCellValueWidth, 0, settings));
                     }
                     break;
             }
@@ -346,7 +393,7 @@ std::string BuildCellLine(int column, int row) {
 
 void UpdateCellLine() {
     g_panel.cell_line = BuildCellLine(sheet::g_state.pointer_column, sheet::g_state.pointer_row);
-    if (Hidden() || !g_panel.lines[1].empty()) return;
+    if (Hidden() || !g_panel.lines[1].empty() || BarOnLine1()) return;
     MouseCursorHidden hidden;
     WriteLine(1, kColourPanel, g_panel.cell_line);
     if (ModeOnLine1()) DrawModeWord();
@@ -359,21 +406,28 @@ void DrawPanel() {
     MouseCursorHidden hidden;
     const int width = UsableWidth();
     const std::string& line1 = g_panel.lines[1];
-    if (line1.empty() || (PullDown() && MenuActive())) {
+    if (BarOnLine1()) {
+        if (!MenuActive()) WriteLine(1, kColourPanel, g_panel.menu_bar);
+    } else if (line1.empty() || (PullDown() && MenuActive())) {
         WriteLine(1, kColourPanel, g_panel.cell_line);
     } else {
         const std::string text = ExpandText(line1, width);
         WriteLine(1, kColourPanel, text);
-        if (ModeOnLine1()) g_panel.mode_column = std::max<int16_t>(g_panel.mode_column, static_cast<int16_t>(TrimmedLength(text) + 1));
+        if (ModeOnLine1())
+            g_panel.mode_column = std::max<int16_t>(g_panel.mode_column,
+                                                    static_cast<int16_t>(TrimmedLength(text) + 1));
     }
     if (ModeOnLine1()) DrawModeWord();
     if (!PullDown()) {
-        WriteLine(2, kColourPanel, MenuActive() ? std::string() : ExpandText(g_panel.lines[2], width));
+        WriteLine(2, kColourPanel,
+                  MenuActive() ? std::string() : ExpandText(g_panel.lines[2], width));
         WriteLine(3, kColourPanel, ExpandText(g_panel.lines[3], width));
     }
     if (g_mouse_events.present && Settings().mouse_bar != 0) {
-        static constexpr char kButtons[] = {'\x11', '\x10', '\x1E', '\x1F', '?'};  // left right up down help
-        for (int i = 0; i < 5; ++i) PutText(79, 4 + i, Colour(kColourMouseBar), std::string_view(&kButtons[i], 1));
+        static constexpr char kButtons[] = {'\x11', '\x10', '\x1E', '\x1F',
+                                            '?'};  // left right up down help
+        for (int i = 0; i < 5; ++i)
+            PutText(79, 4 + i, Colour(kColourMouseBar), std::string_view(&kButtons[i], 1));
     }
 }
 
@@ -390,7 +444,8 @@ void DrawStatusLine() {
             const std::string text = ExpandText(chosen, width);
             PutText(1, row, Colour(kColourStatus), text);
             if (normal && !ModeOnLine1())
-                g_panel.mode_column = std::max<int16_t>(g_panel.mode_column, static_cast<int16_t>(TrimmedLength(text) + 1));
+                g_panel.mode_column = std::max<int16_t>(
+                    g_panel.mode_column, static_cast<int16_t>(TrimmedLength(text) + 1));
         } else {
             for (const Indicator& i : kIndicators)
                 if (i.column + static_cast<int>(i.text.size()) - 1 <= width && i.on())
@@ -415,7 +470,8 @@ void DrawModeWord() {
     int fill = kColourPanel;
     if (!ModeOnLine1()) {
         row = StatusLineRow();
-        fill = g_panel.status_texts[static_cast<int>(StatusText::kNormal)].empty() ? kColourCells : kColourStatus;
+        fill = g_panel.status_texts[static_cast<int>(StatusText::kNormal)].empty() ? kColourCells
+                                                                                   : kColourStatus;
     }
     if (g_panel.mode_column >= 1 && g_panel.mode_column <= width)
         PutFill(g_panel.mode_column, row, Colour(fill), ' ', width - g_panel.mode_column + 1);
@@ -475,7 +531,8 @@ void ClosePromptBox() {
 core::KeyCode PromptBoxKey(std::string_view text) {
     OpenPromptBox(text);
     core::KeyCode key = core::ReadKeyUnlessInputEnded() ? core::g_key_event.key : core::KeyCode{0};
-    if (key >= 'a' && key <= 'z') key = static_cast<core::KeyCode>(core::AsciiUpper(static_cast<char>(key)));
+    if (key >= 'a' && key <= 'z')
+        key = static_cast<core::KeyCode>(core::AsciiUpper(static_cast<char>(key)));
     ClosePromptBox();
     return key;
 }

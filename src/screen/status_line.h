@@ -34,14 +34,15 @@ bool MacroRunning();
 enum class StatusText : uint8_t { kNormal, kAlt, kCtrl, kShift };
 
 struct PanelState {
-    std::string lines[4];          // application texts of panel lines 1 to 3 (0 unused)
-    std::string status_texts[4];   // by StatusText
-    std::string cell_line;         // the cell line built last
-    std::string mode_override;     // INDICATE: replaces the mode word; two double quotes hide it
-    int16_t mode_column;           // where the mode word was written last (0: nowhere yet)
-    bool panel_off;                // PANELOFF: panel and status line frozen
-    bool status_off;               // BOTLINEOFF
+    std::string lines[4];         // application texts of panel lines 1 to 3 (0 unused)
+    std::string status_texts[4];  // by StatusText
+    std::string cell_line;        // the cell line built last
+    std::string mode_override;    // INDICATE: replaces the mode word; two double quotes hide it
+    int16_t mode_column;          // where the mode word was written last (0: nowhere yet)
+    bool panel_off;               // PANELOFF: panel and status line frozen
+    bool status_off;              // BOTLINEOFF
     bool prompt_box_open;
+    std::string menu_bar;  // pull-down menus: the menu bar, which line 1 shows
 };
 extern PanelState g_panel;
 
@@ -55,6 +56,10 @@ void SetStatusText(StatusText which, std::string_view text);
 void SetModeOverride(std::string_view text);
 void SetPanelOff(bool off, bool clear = false);
 void SetStatusLineOff(bool off);
+
+// The menu bar line of pull-down menus (the menus build it): with pull-down menus on, line 1
+// shows it instead of the cell line, except while a menu runs there.
+void SetMenuBar(std::string_view text);
 
 // Draws lines 1 to 3 (line 1 only with pull-down menus), the mode word when it lives on
 // line 1, and the mouse bar. Nothing while the panel is off or the display is suspended.

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "dialog/menu_runner.h"
 #include "entry/cell_entry.h"
 #include "entry/line_editor.h"
 #include "macro/engine.h"
@@ -221,7 +222,7 @@ void OpenMainMenu(bool& restart) {
     g_keys.mode = kModeMenu;
     screen::RedrawStatusLine();
 
-    const ui::MenuChoice choice = ui::RunMainMenu();
+    const ui::MenuChoice choice = dialog::RunMainMenu();
     if (choice.macro_item) macro::StartMacroAt(choice.cell, macro::g_engine.level + 1);
     if (g_key_event.command_result == kRestartRequest) {
         restart = true;
@@ -229,6 +230,7 @@ void OpenMainMenu(bool& restart) {
     }
 
     g_keys.mode = mode;
+    screen::RedrawStatusLine();
     screen::RefreshControlPanel();
     if (ui::g_menu.presentation == ui::kPullDownMenu) ui::BuildMenuBar();
 }

@@ -19,6 +19,10 @@
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
+#include "dialog/dialog_box.h"
+#include "dialog/dialog_slots.h"
+#include "dialog/menu_runner.h"
+#include "dialog/popup.h"
 #include "files/app_file.h"
 #include "files/data_file.h"
 #include "macro/engine.h"
@@ -40,6 +44,7 @@
 #include "startup/program_file.h"
 #include "startup/read_key.h"
 #include "ui/menu.h"
+#include "ui/menu_dispatch.h"
 #include "ui/resources.h"
 #include "vm/init.h"
 #include "vm/virtual_store.h"
@@ -115,11 +120,17 @@ void ResetAll() {
     screen::ResetWindows();
     screen::ResetPanel();
     ui::ResetMenuState();
+    ui::ResetMenuHandlers();
     ui::ResetResources();
     files::ResetLoadedApplication();
     files::ResetDataFiles();
 
     // entry, dialog, macro, commands
+    dialog::ResetPopups();
+    dialog::ResetDialogWords();
+    dialog::ResetDialogCallbacks();
+    dialog::ResetMenuRunner();
+    dialog::InstallMenuCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
     entry::ResetTemplates();

@@ -1,5 +1,8 @@
 #include "ui/menu.h"
 
+#include "screen/status_line.h"
+#include "ui/menu_items.h"
+
 namespace ui {
 
 MenuState g_menu;
@@ -9,9 +12,13 @@ namespace {
 constexpr int16_t kRingWidth = 80;
 constexpr int16_t kPullDownWidth = 72;
 
+std::string g_bar;
+
 }  // namespace
 
-void ResetMenuState() { g_menu = MenuState{kRingMenu, kRingWidth, 1, kRingWidth}; }
+void ResetMenuState() {
+    g_menu = MenuState{kRingMenu, kRingWidth, 1, kRingWidth};
+}
 
 void SetMenuPresentation(bool pull_down) {
     g_menu.presentation = pull_down ? kPullDownMenu : kRingMenu;
@@ -19,12 +26,12 @@ void SetMenuPresentation(bool pull_down) {
 }
 
 void BuildMenuBar() {
-    // Lays the top-level items out on the menu bar line.
+    g_bar = LayMenuBar();
+    screen::SetMenuBar(g_bar);
 }
 
-MenuChoice RunMainMenu() {
-    // Shows the main menu and runs it until a leaf is chosen or the user leaves.
-    return MenuChoice{};
+const std::string& MenuBar() {
+    return g_bar;
 }
 
 }  // namespace ui

@@ -1,8 +1,10 @@
-// The menu tree's runner and presentation as the command loop uses them. The presentation
-// is a real record; running the tree and drawing the menu bar come with the menu runner.
+// The menu presentation as start-up and the command loop set it, the menu bar line of the
+// pull-down presentation, and what running the main menu ended with (the runner itself
+// draws, so it lives in dialog/menu_runner.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sheet/address.h"
 
@@ -27,16 +29,16 @@ void ResetMenuState();
 // Pull-down (width 72) or ring (width 80) presentation.
 void SetMenuPresentation(bool pull_down);
 
-// Builds the menu bar line from the top-level items. Not built.
+// Lays the main menu's shown items out on the menu bar (their columns recorded in their
+// nodes) and hands the line to the control panel, whose line 1 shows it.
 void BuildMenuBar();
+// The bar line built last.
+const std::string& MenuBar();
 
 // What running the menu tree ended with.
 struct MenuChoice {
-    bool macro_item;         // a macro item (node type 2) was chosen
-    sheet::CellRange cell;   // its macro's cell
+    bool macro_item;        // a macro item (node type 2) was chosen
+    sheet::CellRange cell;  // its macro's cell
 };
-// Runs the menu tree from the first child of the main menu's root; command items run their
-// handler and may set the command result. Not built: leaves at once with nothing chosen.
-MenuChoice RunMainMenu();
 
 }  // namespace ui

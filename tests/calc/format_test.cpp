@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sheet/international.h"
 #include "sheet/settings_block.h"
@@ -80,6 +85,97 @@ TEST(NumberToText, GeneralNumberText) {
     EXPECT_EQ(NumberToText(2.5e-20, ','), "2,5E-20");
 }
 
+// The digits a general number text shows, and the decimal exponent of the first of them.
+struct ShownDigits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+    friend bool operator==(const ShownDigits&, const ShownDigits&) = default;
+};
+
+ShownDigits DigitsOfText(std::string_view text) {
+    ShownDigits d;
+    if (!text.empty() && text[0] == '-') {
+        d.negative = true;
+        text.remove_prefix(1);
+    }
+    const size_t e = text.find('E');
+    int point = 0;  // digits before the decimal point, leading zeros included
+    bool in_fraction = false;
+    size_t leading_zeros = 0;
+    for (const char c : text.substr(0, e)) {
+        if (c == '.') {
+            in_fraction = true;
+        } else {
+            if (d.digits.empty() && c == '0') {
+                ++leading_zeros;
+                if (!in_fraction) ++point;
+                continue;
+            }
+            d.digits += c;
+            if (!in_fraction) ++point;
+        }
+    }
+    d.exponent = point - static_cast<int>(leading_zeros) - 1;
+    if (e != std::string_view::npos) d.exponent = std::stoi(std::string(text.substr(e + 1)));
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
+// 15 significant digits rounded as printf rounds them: to the nearest, a tie to the even one.
+ShownDigits DigitsOfPrintf(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", value);
+    ShownDigits d;
+    const std::string_view t(text);
+    d.negative = t[0] == '-';
+    const size_t first = d.negative ? 1 : 0;
+    const size_t e = t.find('e');
+    for (const char c : t.substr(first, e - first))
+        if (c != '.') d.digits += c;
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    d.exponent = std::stoi(std::string(t.substr(e + 1)));
+    return d;
+}
+
+// The general number text keeps exactly the digits printf's %.14e rounds to, whichever way
+// they are worked out: values where rounding is decided in the last place (ties of binary
+// fractions, neighbours of powers of ten and of decimal halfway points) and random doubles
+// of every magnitude.
+TEST(NumberToText, SignificantDigitsRoundAsPrintfDoes) {
+    std::vector<double> values;
+    for (int e = -320; e <= 308; ++e) {
+        const double p = std::pow(10.0, e);
+        double below = p, above = p;
+        for (int i = 0; i < 8; ++i) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        }
+    }
+    for (int e = -60; e <= 40; ++e)
+        for (int k = 1; k <= 999; k += 2) values.push_back(std::ldexp(k, e));  // 2^-22 = 2.384185791015625E-7
+    std::mt19937_64 rng(20240915);
+    for (int i = 0; i < 40000; ++i) {
+        // 16 digits ending in 5: halfway between two 15-digit texts, but never exactly
+        const double halfway = (static_cast<double>(rng() % 900'000'000'000'000) * 10 + 1e15 + 5) *
+                               std::pow(10.0, static_cast<int>(rng() % 40) - 30);
+        values.push_back(std::nextafter(halfway, 0.0));
+        values.push_back(halfway);
+        values.push_back(std::nextafter(halfway, 1e308));
+        const double any = std::bit_cast<double>(rng());
+        if (std::isfinite(any)) values.push_back(any);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 110));
+        values.push_back(static_cast<double>(rng() % 10'000'000) / 7);
+    }
+    for (const double v : values) {
+        if (v == 0) continue;
+        ASSERT_EQ(DigitsOfText(NumberToText(v, '.')), DigitsOfPrintf(v)) << NumberToText(v, '.') << " for " << v;
+        ASSERT_EQ(DigitsOfText(NumberToText(-v, '.')), DigitsOfPrintf(-v)) << NumberToText(-v, '.');
+    }
+}
+
 TEST(FormatValue, FixedCommaCurrencyPercentScientific) {
     const FormatSettings s;
     Check(
@@ -114,6 +210,8 @@ TEST(FormatValue, FixedCommaCurrencyPercentScientific) {
             {V::Number(0.00012345), {kNone, kSci | 3}, 9, 1, "1.235E-04 "},
             {V::Number(0), {kNone, kSci | 2}, 9, 1, " 0.00E+00 "},
             {V::Number(9.999e99), {kNone, kSci | 2}, 9, 1, "1.00E+100 "},
+            {V::Number(1e-99), {kNone, kSci | 2}, 9, 1, " 1.00E-99 "},
+            {V::Number(-1e-100), {kNone, kSci | 2}, 9, 1, "**********"},  // exponent past -99
             {V::Number(1e100), {kNone, 2}, 20, 1, "*********************"},  // exponent past 99
             {V::Number(5), {kNone, Word3::kCreditDebit | 2}, 7, 1, " 5.00DR "},
             {V::Number(-5), {kNone, Word3::kCreditDebit | 2}, 7, 1, " 5.00CR "},

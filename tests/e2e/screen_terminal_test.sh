@@ -74,5 +74,8 @@ compare() {  # NAME KEYS TMUX-KEYS... : the same keys both ways
 # The screen as start-up leaves it; then Ins, Caps Lock (Ctrl+_), Num Lock (Ctrl+^) and End.
 compare start ''
 compare indicators '{INS}{CAPSLOCK}{NUMLOCK}{END}' IC C-_ C-^ End
+# Entries and pointer moves: small frames of changed cells, colours and cursor moves.
+compare moves '{RIGHT}12.5~{DOWN}{RIGHT}abc~{DOWN}{LEFT}{PGDN}{PGUP}{UP}' \
+    Right 1 2 . 5 Enter Down Right a b c Enter Down Left NPage PPage Up
 
 finish "terminal shows the headless screen"

@@ -125,7 +125,7 @@ TEST_F(TerminalFrontEndTest, PresentSendsFramesOnlyForChanges) {
     ScreenCell(0, 0) = 0x1F41;
     front_end_->Present();
     // The cursor sat on the cell already: one move, back to it after drawing.
-    EXPECT_EQ(Output(), "\x1b[?2026h\x1b[97;44mA\x1b[1;1H\x1b[?2026l");
+    EXPECT_EQ(Output(), "\x1b[?2026h\x1b[97;44mA\x1b[H\x1b[?2026l");
 }
 
 TEST_F(TerminalFrontEndTest, KeysInOneReadAllReachTheBios) {

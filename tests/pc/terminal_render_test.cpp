@@ -76,6 +76,16 @@ struct Terminal {
         } else if (final == 'H') {
             row = (p.size() > 0 && p[0] > 0 ? p[0] : 1) - 1;
             column = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
+        } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'G') {
+            ASSERT_EQ(p.size(), 1u);
+            const int n = p[0] > 0 ? p[0] : 1;
+            if (final == 'A') row -= n;
+            if (final == 'B') row += n;
+            if (final == 'C') column += n;
+            if (final == 'D') column -= n;
+            if (final == 'G') column = n - 1;
+            ASSERT_TRUE(row >= 0 && row < kMaxScreenRows && column >= 0 && column < kScreenColumns)
+                << "a move off the screen: " << row << "," << column;
         } else if (final == 'J') {
             ASSERT_EQ(p[0], 2);
             for (Cell& c : grid) c = Cell{U' ', fg, bg};
@@ -169,31 +179,44 @@ TEST(TerminalRender, UnchangedScreenSendsNothing) {
     EXPECT_EQ(out, "");
 }
 
+// Each frame is as short as it can be, and replayed on a terminal it shows the screen.
 TEST(TerminalRender, OnlyChangedCellsAreSent) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, uint16_t>> changes;  // cell index, new cell
         std::string bytes;                               // between the update brackets
+        std::vector<std::pair<int, uint16_t>> before = {};  // cells of the first screen
     } cases[] = {
         {"one cell", {{2 * 80 + 5, 0x0778}}, "\x1b[3;6Hx"},
-        {"a contiguous run needs one move", {{80, 0x0761}, {81, 0x0762}, {82, 0x0763}}, "\x1b[2;1Habc"},
-        {"a gap needs a second move", {{80, 0x0761}, {83, 0x0762}}, "\x1b[2;1Ha\x1b[2;4Hb"},
-        {"a row end and the next row start", {{79, 0x0761}, {80, 0x0762}}, "\x1b[1;80Ha\x1b[2;1Hb"},
+        {"a contiguous run needs one move", {{80, 0x0761}, {81, 0x0762}, {82, 0x0763}}, "\x1b[2Habc"},
+        {"a gap needs a second move, along the row", {{80, 0x0761}, {90, 0x0762}}, "\x1b[2Ha\x1b[9Cb"},
+        {"a short gap in the same colours is sent again", {{80, 0x0761}, {83, 0x0762}}, "\x1b[2Ha  b"},
+        {"a short gap in other colours is moved over", {{80, 0x0761}, {83, 0x0762}}, "\x1b[2Ha\x1b[2Cb",
+         {{81, 0x1720}}},
+        {"only the row changes", {{2 * 80 + 5, 0x0778}, {5 * 80 + 6, 0x0779}}, "\x1b[3;6Hx\x1b[3By"},
+        {"a row end and the next row start", {{79, 0x0761}, {80, 0x0762}}, "\x1b[1;80Ha\x1b[2Hb"},
         {"colour is sent once for a run", {{0, 0x1F61}, {1, 0x1F62}, {2, 0x0763}},
-         "\x1b[1;1H\x1b[97;44mab\x1b[37;40mc"},
-        {"a colour change alone redraws the cell", {{0, 0x1720}}, "\x1b[1;1H\x1b[37;44m "},
-        {"code page glyphs go out as UTF-8", {{0, 0x07C9}, {1, 0x0701}}, "\x1b[1;1H\u2554\u263A"},
-        {"0x00 and 0xFF are blanks", {{0, 0x0700}, {1, 0x07FF}}, "\x1b[1;1H  "},
+         "\x1b[H\x1b[97;44mab\x1b[37;40mc"},
+        {"a colour change alone redraws the cell", {{0, 0x1720}}, "\x1b[H\x1b[44m "},
+        {"only the foreground changes", {{0, 0x0F41}}, "\x1b[H\x1b[97mA"},
+        {"code page glyphs go out as UTF-8", {{0, 0x07C9}, {1, 0x0701}}, "\x1b[H\u2554\u263A"},
+        {"0x00 and 0xFF are blanks", {{0, 0x0700}, {1, 0x07FF}}, "\x1b[H  "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         VideoMemory v = Blank();
+        for (const auto& [i, cell] : c.before) v.cells[i] = cell;
         TerminalShadow shadow;
+        Terminal t;
         std::string out;
         RenderFrame(shadow, ImageOfVideo(v), out);
+        t.Feed(out);
         for (const auto& [i, cell] : c.changes) v.cells[i] = cell;
         out.clear();
         RenderFrame(shadow, ImageOfVideo(v), out);
-        EXPECT_EQ(out, "\x1b[?2026h" + c.bytes + "\x1b[?2026l") << c.what;
+        EXPECT_EQ(out, "\x1b[?2026h" + c.bytes + "\x1b[?2026l");
+        t.Feed(out);
+        ExpectShows(t, v);
     }
 }
 
@@ -205,7 +228,7 @@ TEST(TerminalRender, Cursor) {
         std::string bytes;  // the frame after a first one with the cursor hidden
     } cases[] = {
         {"normal lines 6-7: underline", 3, 6, 7, 4, 9, "\x1b[5;10H\x1b[4 q\x1b[?25h"},
-        {"insert lines 5-7: block", 3, 5, 7, 0, 0, "\x1b[1;1H\x1b[2 q\x1b[?25h"},
+        {"insert lines 5-7: block", 3, 5, 7, 0, 0, "\x1b[H\x1b[2 q\x1b[?25h"},
         {"monochrome 10-12: underline", 7, 10, 12, 1, 1, "\x1b[2;2H\x1b[4 q\x1b[?25h"},
         {"monochrome insert 9-12: block", 7, 9, 12, 1, 1, "\x1b[2;2H\x1b[2 q\x1b[?25h"},
         {"start line bit 0x20: hidden", 3, 0x26, 7, 3, 3, ""},
@@ -227,18 +250,39 @@ TEST(TerminalRender, Cursor) {
     }
 }
 
+// The cursor, shown in its place, moves to the changed cell and back by the shortest moves.
 TEST(TerminalRender, CursorReturnsAfterDrawing) {
-    VideoMemory v = Blank();
-    v.cursor_start = 6;
-    v.cursor_row = 10;
-    v.cursor_column = 10;
-    TerminalShadow shadow;
-    std::string out;
-    RenderFrame(shadow, ImageOfVideo(v), out);
-    v.cells[0 * kScreenColumns + 0] = 0x0741;
-    out.clear();
-    RenderFrame(shadow, ImageOfVideo(v), out);
-    EXPECT_EQ(out, "\x1b[?2026h\x1b[1;1HA\x1b[11;11H\x1b[?2026l");
+    struct Case {
+        const char* what;
+        int cell_row, cell_column;  // where an "A" is drawn
+        int row, column;            // where the cursor is shown
+        std::string bytes;
+    } cases[] = {
+        {"elsewhere: an absolute move", 0, 0, 10, 10, "\x1b[HA\x1b[11;11H"},
+        {"back along the row", 10, 20, 10, 5, "\x1b[15CA\x1b[16D"},
+        {"up its column", 10, 5, 3, 6, "\x1b[11;6HA\x1b[7A"},
+        {"along the row from the last column", 10, 79, 10, 3, "\x1b[76CA\x1b[4G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoMemory v = Blank();
+        v.cursor_start = 6;
+        v.cursor_row = c.row;
+        v.cursor_column = c.column;
+        TerminalShadow shadow;
+        Terminal t;
+        std::string out;
+        RenderFrame(shadow, ImageOfVideo(v), out);
+        t.Feed(out);
+        v.cells[c.cell_row * kScreenColumns + c.cell_column] = 0x0741;
+        out.clear();
+        RenderFrame(shadow, ImageOfVideo(v), out);
+        EXPECT_EQ(out, "\x1b[?2026h" + c.bytes + "\x1b[?2026l");
+        t.Feed(out);
+        ExpectShows(t, v);
+        EXPECT_EQ(t.row, c.row);
+        EXPECT_EQ(t.column, c.column);
+    }
 }
 
 TEST(TerminalRender, RepaintAfterInvalidateOrRowChange) {

@@ -98,6 +98,44 @@ TEST(CellMarks, MarksMakeAttributes) {
     }
 }
 
+// Attribute words back to marks: named marks where they give exactly the words, the raw
+// words otherwise.
+TEST(CellMarks, AttributesGiveMarksBack) {
+    struct Case {
+        sheet::AttributeTriple attributes;
+        bool is_protected;
+        bool label_text;
+        const char* marks;
+    };
+    const Case cases[] = {
+        {{0x2000, 0x4200, 0x0000}, true, false, ""},
+        {{0x2000, 0x4200, 0x0000}, false, false, "unprotected"},
+        {{0x2100, 0x4000, 0x0210}, false, false, "input currency:0"},
+        {{0x4100, 0x4200, 0x0000}, false, false, "input underscores"},
+        {{0x6400, 0x4200, 0x0000}, true, false, "dots highlight"},
+        {{0x0000, 0x4000, 0x0043}, true, false, "secured scientific:3"},
+        {{0x2000, 0x4000, 0xD0B0}, true, false, "comma:0 point whole crdr blank-zero parentheses"},
+        {{0x2000, 0x5800, 0x0000}, true, false, "bar plus"},
+        {{0x2000, 0x4000, 0x0809}, true, false, "time:4"},
+        {{0x2000, 0x4100, 0x0100}, true, false, "general trim"},
+        // Words no marks make, an input cell that is protected, a label that must stay a
+        // text cell without marks of its own.
+        {{0x2408, 0x4000, 0x0A12}, true, false, "attributes:2408/4000/0A12"},
+        {{0x2000, 0x4000, 0x080C}, false, false, "unprotected attributes:2000/4000/080C"},
+        {{0x2100, 0x4200, 0x0000}, true, false, "attributes:2100/4200/0000"},
+        {{0x2000, 0x4200, 0x0000}, true, true, "attributes:2000/4200/0000"},
+        {{0x2120, 0x4200, 0x0000}, false, true, "input"},  // centred: the prefix gives 0x20
+    };
+    for (const Case& c : cases) {
+        const uint16_t alignment = c.label_text ? c.attributes.word1 & 0x70 : 0;
+        EXPECT_EQ(MarksText(c.attributes, c.is_protected, alignment, c.label_text), c.marks)
+            << std::hex << c.attributes.word1 << "/" << c.attributes.word2 << "/" << c.attributes.word3;
+    }
+    EXPECT_EQ(FormatMarksText(0x4000, 0x0211), "currency:1");
+    EXPECT_FALSE(FormatMarksText(0x4200, 0x0002).has_value());  // the global format bit
+    EXPECT_FALSE(FormatMarksText(0x4000, 0x080A).has_value());  // no date or time code 10
+}
+
 TEST(CellMarks, RefusedMarks) {
     struct Case {
         const char* marks;

@@ -169,7 +169,8 @@ TEST_F(SourceTest, CellsAndTheirAttributes) {
         {"A15 'a | b |", "text 'a | b", F::kCompactLabel, true, {0, 0, 0}},
         {"A16 |not shown", "text 'not shown", F::kCompactLabel, true, {0x40, 0, 0}},
         {"A17 date:1", "text 'date:1", F::kCompactLabel, true, {0, 0, 0}},
-        {"A18 1 | date:1 general", nullptr, 0, false, {}},  // two formats: an error
+        {"A18 5 | real", "double 5", F::kNumber, true, kDefault},
+        {"A19 1 | date:1 general", nullptr, 0, false, {}},  // two formats: an error
     };
     std::string listing;
     for (const Case& c : cases)
@@ -192,7 +193,7 @@ TEST_F(SourceTest, CellsAndTheirAttributes) {
                 << sheet::g_cursor.attributes.word2 << " " << sheet::g_cursor.attributes.word3;
         }
     }
-    EXPECT_FALSE(Read(WithName("[cells]\nlisting = '''\n" + std::string(cases[17].line) + "\n'''\n")));
+    EXPECT_FALSE(Read(WithName("[cells]\nlisting = '''\n" + std::string(cases[18].line) + "\n'''\n")));
     EXPECT_NE(messages.find("app.toml:5:16: error: a cell has one number format"), std::string::npos)
         << messages;
 }
@@ -419,6 +420,133 @@ go = "H1"
     EXPECT_EQ(app.menus[0].items[1].type, 1);
 }
 
+// Raw bytes stand for what no name covers; they go over the named values, whatever the
+// order of the sections.
+TEST_F(SourceTest, RawBytesGoOverTheNamedValues) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[settings]
+raw = { 52 = "01 02 03", 0xBC = "ffff", 229 = "41" }
+currency = "EUR"
+mouse_bar = true
+
+[colours]
+colour = { cells = "white on blue" }
+
+[sheet]
+recalculation = "manual"
+raw = { 0x12A8 = "2A 00", 0x1502 = "05 00" }
+)T"))) << messages;
+    const uint8_t* settings = sheet::SettingsBytes();
+    EXPECT_EQ(settings[52], 1);
+    EXPECT_EQ(settings[53], 2);
+    EXPECT_EQ(settings[54], 3);
+    EXPECT_EQ(sheet::SettingsWord(188), -1);
+    EXPECT_EQ(std::string(sheet::g_settings.currency, 6), std::string("EUR\0\0A", 6));
+    EXPECT_EQ(sheet::SettingsCurrency(), "EUR");  // the byte after the NUL changes nothing
+    EXPECT_EQ(sheet::g_settings.mouse_bar, 1);
+    EXPECT_EQ(sheet::g_settings.colour_table[0], 0x1F);
+    EXPECT_EQ(sheet::StateWord(0x12A8), 42);
+    EXPECT_EQ(sheet::g_state.automatic_recalculation, 5);  // raw wins over the name
+
+    // A raw decimal point reaches the number reading of the same build.
+    ASSERT_TRUE(Read(WithName("[settings]\nraw = { 306 = \"2c00\", 304 = \"2e00\" }\n"
+                              "[cells]\nlisting = '''\nA1   1.234,5\n'''\n"))) << messages;
+    EXPECT_EQ(Value(1, 1), "double 1234.5");
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"[settings]\nraw = { 494 = \"00\" }\n", "4:9: error: \"494\" is not an offset in the settings block (0 to 493)"},
+        {"[settings]\nraw = { 492 = \"00 00 00\" }\n", "4:15: error: the bytes run past the end of the settings block"},
+        {"[settings]\nraw = { 52 = \"0\" }\n", "4:14: error: raw bytes are pairs of hex digits"},
+        {"[settings]\nraw = { 52 = \"0 0\" }\n", "4:14: error: raw bytes are pairs of hex digits"},
+        {"[settings]\nraw = { x1 = \"00\" }\n", "4:9: error: \"x1\" is not an offset"},
+        {"[settings]\nraw = \"00\"\n", "4:7: error: the settings block is a table of offsets"},
+        {"[sheet]\nraw = { 0x0C8A = \"00\" }\n", "4:9: error: the bytes below offset 4752 of the worksheet state follow from the cells"},
+        {"[sheet]\nraw = { 0x196D = \"00 00\" }\n", "4:18: error: the bytes run past the end of the worksheet state"},
+    };
+    for (const auto& [source, expected] : errors) {
+        EXPECT_FALSE(Read(WithName(source))) << source;
+        EXPECT_NE(messages.find(std::string("app.toml:") + expected), std::string::npos)
+            << source << "\ngot:\n" << messages;
+    }
+}
+
+// A name written down to "*" keeps meaning the sheet's last row in the name table.
+TEST_F(SourceTest, NamesDownToTheLastRow) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[sheet]
+last_row = 50
+[names]
+log = "B10..C*"
+top = "A1..A5"
+[cells]
+listing = '''
+A1   @SUM(LOG)
+'''
+)T"))) << messages;
+    const int row = sheet::FindName("LOG");
+    ASSERT_GT(row, 0);
+    // The name's text ends in its corners: the last row as stored is -1.
+    ASSERT_TRUE(sheet::Find(sheet::kRangeNameColumn, row));
+    std::string text(sheet::TextLength(), '\0');
+    sheet::ReadText(text.data(), static_cast<int>(text.size()));
+    ASSERT_EQ(text.size(), 3u + sheet::kNameCoordinateBytes);
+    EXPECT_EQ(static_cast<uint8_t>(text[7]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(text[8]), 0xFF);
+    sheet::CellRange range{};
+    ASSERT_TRUE(sheet::NameRange(row, range));
+    EXPECT_EQ(range.first_row, 10);
+    EXPECT_EQ(range.last_row, 50);
+    EXPECT_EQ(range.last_column, 3);
+    sheet::CellRange top{};
+    ASSERT_TRUE(sheet::NameRange(sheet::FindName("TOP"), top));
+    EXPECT_EQ(top.last_row, 5);
+}
+
+TEST_F(SourceTest, MenuRootsAndTypedNodes) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[menus]
+"VQ" = { box = [10, 0, 0, 1], items = [
+  { text = "&Return", command = "return" },
+  { text = "&Quit", command = "confirm-quit" },
+] }
+"FORM" = [
+  { text = "&Amount", type = 12, command = -3 },
+  { text = "&Done", type = 8 },
+]
+)T"))) << messages;
+    const NamedMenu* vq = nullptr;
+    const NamedMenu* form = nullptr;
+    for (const NamedMenu& m : app.menus) {
+        if (m.name == "VQ") vq = &m;
+        if (m.name == "FORM") form = &m;
+    }
+    ASSERT_NE(vq, nullptr);
+    EXPECT_FALSE(vq->standard);
+    EXPECT_EQ(vq->box, (std::array<uint8_t, 4>{10, 0, 0, 1}));
+    ASSERT_EQ(vq->items.size(), 2u);
+    EXPECT_EQ(vq->items[1].command, 1139);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->items[0].type, 12);
+    EXPECT_EQ(form->items[0].command, -3);
+    EXPECT_EQ(form->items[1].type, 8);
+    EXPECT_EQ(app.menus[0].box, (std::array<uint8_t, 4>{}));
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"[menus]\nVQ = { box = [1, 2, 3, 4] }\n", "4:6: error: a menu needs its items"},
+        {"[menus]\nVQ = { items = [ { text = \"&Q\", command = 1139 } ], place = 1 }\n",
+         "4:53: error: unknown key \"place\" in a menu"},
+        {"[menus]\nVQ = { box = [1, 2], items = [ { text = \"&Q\", command = 1139 } ] }\n",
+         "4:14: error: box is [column, row, width, height]"},
+        {"[menus]\n\"/\" = [ { text = \"&Q\", type = 1 } ]\n", "4:9: error: a menu item needs a command"},
+        {"[menus]\n\"/\" = [ { text = \"&Q\", type = 1, command = -3 } ]\n", "4:44: error: unknown command code -3"},
+    };
+    for (const auto& [source, expected] : errors) {
+        EXPECT_FALSE(Read(WithName(source))) << source;
+        EXPECT_NE(messages.find(std::string("app.toml:") + expected), std::string::npos)
+            << source << "\ngot:\n" << messages;
+    }
+}
+
 TEST_F(SourceTest, MessagesTakeTheSourcesTexts) {
     ASSERT_TRUE(Read(WithName(R"T(
 [messages]
@@ -486,6 +614,7 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[menus]\n\"/\" = [ { text = \"&Go\", macro = '\\9' } ]\n", "4:33: error: the macro \"\\9\" is not"},
         {"[cells]\nlisting = '''\nA1 5 | inputt\n'''\n", "5:8: error: unknown mark \"inputt\""},
         {"[cells]\nlisting = '''\nA1 'x | integers\n'''\n", "5:9: error: integers is a mark of formula cells"},
+        {"[cells]\nlisting = '''\nA1 +A2 | real\n'''\n", "5:10: error: real is a mark of number cells"},
         {"[cells]\nlisting = '''\nA1   \"caf\xE2\x82\xAC\n'''\n", "5:10: error: the character \"\xE2\x82\xAC\" has no place"},
         {"[cells]\nlisting = \"\"\"\nA1 +\"abc\n\"\"\"\n", "5:4: error: the formula's string has no closing"},
         {"[[macros]]\nname = 'm'\nat = \"H1\"\nlines = ['{GOTO}\xE2\x82\xAC']\n", "6:17: error: the character"},

@@ -13,6 +13,7 @@ constexpr uint16_t kOverwrite = 0x0400;  // also the highlight colour
 constexpr uint16_t kOpen = 0x2000;
 constexpr uint16_t kInputMarker = 0x4000;
 // Attribute word 2.
+constexpr uint16_t kFormatBase = 0x4000;  // kept when a cell's marks set a format
 constexpr uint16_t kGeneral = 0x0100;
 constexpr uint16_t kGlobal = 0x0200;
 constexpr uint16_t kPlus = 0x0800;
@@ -207,6 +208,8 @@ std::optional<MarkError> ParseMarks(std::string_view text, CellMarks& out) {
             global_word = &w;
         } else if (w.name == "integers") {
             out.integers = true;
+        } else if (w.name == "real") {
+            out.real = true;
         } else {
             return Error(w, "unknown mark \"" + Name(w) + "\"");
         }
@@ -236,6 +239,118 @@ std::optional<MarkError> ParseFormatMarks(std::string_view text, FormatWords& ou
     }
     out = f;
     return std::nullopt;
+}
+
+std::optional<std::string> FormatMarksText(uint16_t word2, uint16_t word3) {
+    std::vector<std::string> marks;
+    if ((word2 & (kGlobal | kFormatBase)) != kFormatBase)
+        return std::nullopt;  // global cleared, 0x4000 kept
+    uint16_t w2 = word2 & ~kFormatBase;
+    uint16_t w3 = word3;
+    const int code = w3 & 0x000F;
+    auto take3 = [&](uint16_t bit) {
+        const bool on = (w3 & bit) != 0;
+        w3 &= ~bit;
+        return on;
+    };
+    if (w2 & kGeneral) {
+        marks.push_back("general");
+        w2 &= ~kGeneral;
+    } else if (w2 & kYesNo) {
+        marks.push_back("yesno");
+        w2 &= ~kYesNo;
+    } else if (w2 & kBar) {
+        marks.push_back("bar");
+        w2 &= ~kBar;
+    } else if (take3(kDateTime)) {
+        if (code >= 1 && code <= 5)
+            marks.push_back("date:" + std::to_string(code));
+        else if (code >= 6 && code <= 9)
+            marks.push_back("time:" + std::to_string(code - 5));
+        else
+            return std::nullopt;
+        w3 &= ~0x000F;
+    } else {
+        std::string name = "fixed";
+        if (take3(kScientific))
+            name = "scientific";
+        else if (take3(kPercent))
+            name = "percent";
+        else if ((w3 & (kCurrency | kThousands)) == (kCurrency | kThousands)) {
+            w3 &= ~(kCurrency | kThousands);
+            name = "currency";
+        } else if (take3(kThousands))
+            name = "comma";
+        marks.push_back(name + ":" + std::to_string(code));
+        w3 &= ~0x000F;
+    }
+    if (w2 & kPlus) {
+        marks.push_back("plus");
+        w2 &= ~kPlus;
+    }
+    for (const FormatFlag& f : kFormatFlags) {
+        if (f.word2 || !take3(f.word3)) continue;
+        marks.push_back(f.name);
+    }
+    if (w2 != 0 || w3 != 0) return std::nullopt;
+    std::string s;
+    for (const std::string& m : marks) s += (s.empty() ? "" : " ") + m;
+    // A cell's marks give their words over the format base.
+    FormatWords back;
+    if (ParseFormatMarks(s, back) || static_cast<uint16_t>(back.word2 | kFormatBase) != word2 ||
+        back.word3 != word3)
+        return std::nullopt;
+    return s;
+}
+
+std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment,
+                      bool label_text) {
+    std::vector<std::string> marks;
+    const uint16_t w1 = t.word1 & ~alignment;
+    const bool input = (w1 & kInputCell) != 0;
+    bool named = !(input && is_protected);
+    if (!is_protected && !input) marks.push_back("unprotected");
+    if (input) marks.push_back("input");
+    switch (w1 & (kOpen | kInputMarker)) {
+        case 0x0000:
+            marks.push_back("secured");
+            break;
+        case kInputMarker:
+            marks.push_back("underscores");
+            break;
+        case kOpen | kInputMarker:
+            marks.push_back("dots");
+            break;
+        default:
+            break;
+    }
+    if (w1 & kOverwrite) marks.push_back("highlight");
+    if (w1 & ~(kInputCell | kOverwrite | kOpen | kInputMarker)) named = false;
+    if (!(t.word2 == sheet::kDefaultAttributes.word2 &&
+          t.word3 == sheet::kDefaultAttributes.word3)) {
+        const auto f = FormatMarksText(t.word2, t.word3);
+        if (f)
+            marks.push_back(*f);
+        else
+            named = false;
+    }
+    std::string s;
+    for (const std::string& m : marks) s += (s.empty() ? "" : " ") + m;
+    if (named) {
+        CellMarks m;
+        sheet::AttributeTriple back{};
+        if (!ParseMarks(s, m)) {
+            back = m.Attributes();
+            back.word1 |= alignment;
+            if (back == sheet::AttributeTriple{static_cast<uint16_t>(w1 | alignment), t.word2,
+                                               t.word3} &&
+                m.Protected() == is_protected && (m.NeedsAttributes() || !label_text))
+                return s;
+        }
+    }
+    char raw[40];
+    std::snprintf(raw, sizeof raw, "attributes:%04X/%04X/%04X", w1, t.word2, t.word3);
+    return is_protected ? std::string(raw) : "unprotected " + std::string(raw);
 }
 
 // --- Colour attributes --------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //                plus, thousands, point, whole, trim, crdr, blank-zero, parentheses;
 //                global (the window's format: the default)
 //   formulas     integers (the formula computes with strict integers)
+//   numbers      real (a whole number is kept as a floating-point number)
 //   raw          attributes:W1/W2/W3 (the three attribute words in hex)
 //
 // A cell without format marks uses the window's global format; any format mark gives it
@@ -40,6 +41,7 @@ struct CellMarks {
     bool highlight = false;
     bool global = false;
     bool integers = false;
+    bool real = false;
     std::optional<FormatWords> format;
     std::optional<sheet::AttributeTriple> raw;
 
@@ -64,6 +66,18 @@ std::optional<MarkError> ParseMarks(std::string_view text, CellMarks& out);
 
 // Format marks only (the sheet's global format): no protection, formula or raw marks.
 std::optional<MarkError> ParseFormatMarks(std::string_view text, FormatWords& out);
+
+// --- Marks from attribute words ------------------------------------------------------
+
+// Format marks that give the two format words of a cell (word 2 with its format base
+// 0x4000), as ParseFormatMarks reads them; nothing when no marks make them.
+std::optional<std::string> FormatMarksText(uint16_t word2, uint16_t word3);
+
+// The marks of a cell with attribute triple `t` and its protection: named marks where they
+// give back exactly the triple (with `alignment`, a label's, left out) and the protection,
+// else the raw attribute words. `label_text`: the marks must make the label a text cell.
+std::string MarksText(sheet::AttributeTriple t, bool is_protected, uint16_t alignment,
+                      bool label_text);
 
 // --- Colour attributes ------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "sheet/range_names.h"
 #include "sheet/worksheet_state.h"
 #include "sheetbuild/cell_listing.h"
+#include "sheetbuild/commands.h"
 #include "sheetbuild/formula_order.h"
 #include "sheetbuild/reader.h"
 
@@ -36,6 +37,11 @@ void MarksOf(Reader& r, CellEntry& e, std::string_view marks, const SourcePos& a
     }
     if (e.marks.integers && e.kind != Kind::kFormula)
         r.diag.Error(at, "integers is a mark of formula cells");
+    if (e.marks.real && e.kind != Kind::kNumber) r.diag.Error(at, "real is a mark of number cells");
+    if (e.marks.real && e.kind == Kind::kNumber) {
+        e.number.real = e.number.AsDouble();
+        e.number.type = sheet::ValueType::kDouble;
+    }
 }
 
 // A label's content as typed: its prefix (or `default_prefix`) and its text in the code
@@ -116,8 +122,18 @@ void ReadNames(Reader& r, const toml::table& t) {
     for (auto&& [key, node] : t) {
         const auto text = GetString(r, node, "a range name's range");
         if (!text) continue;
+        // "A10..D*": down to the worksheet's last row, kept as such in the name table.
+        std::string range_text = *text;
+        const bool to_last_row = range_text.size() > 1 && range_text.back() == '*' &&
+                                 range_text.find('.') != std::string::npos;
+        if (to_last_row) {
+            range_text.pop_back();
+            range_text += std::to_string(sheet::g_state.last_row);
+        }
         sheet::CellRange range{};
-        if (ParseRangeText(r, *text, PosOf(r, node), range)) DefineName(r, key.str(), range, PosOf(r, key));
+        if (!ParseRangeText(r, range_text, PosOf(r, node), range)) continue;
+        if (to_last_row) range.last_row = -1;
+        DefineName(r, key.str(), range, PosOf(r, key));
     }
 }
 
@@ -279,15 +295,8 @@ struct Compiled {
 // Compiles a formula's text into stored code (operation numbers), or reports why it does
 // not compile at the character where the parser stopped.
 bool CompileFormula(Reader& r, std::string_view text, const SourcePos& at, std::vector<uint8_t>& out) {
-    const int fill = calc::g_compile.fill;
-    const calc::CompileResult result = calc::CompileText(text);
-    bool ok = result.Ok();
-    if (ok) {
-        const uint8_t* code = calc::g_compile.bytes + calc::g_compile.start;
-        out.assign(code, code + result.length);
-        ok = calc::ConvertCode(out, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
-    }
-    calc::g_compile.fill = fill;
+    calc::CompileResult result;
+    const bool ok = CompileStored(text, out, result);
     if (!ok) {
         SourcePos p = at;
         p.column += result.accepted;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "calc/parser.h"
 #include "sheetbuild/options.h"
@@ -26,12 +27,25 @@ int CheckCommand(Arguments args);
 extern const CommandSpec kNewSpec;
 int NewCommand(Arguments args);
 
+// build SOURCE (-o FILE | --program FILE) [--separate] [--runtime PROGRAM]: writes the
+// application.
+extern const CommandSpec kBuildSpec;
+int BuildCommand(Arguments args);
+
+// dump [--source] FILE: lists an application file, or writes its source.
+extern const CommandSpec kDumpSpec;
+int DumpCommand(Arguments args);
+
 // Tells on stderr why a text did not compile and how far the parser got, with a caret
 // under the character at fault: "sheetbuild COMMAND: reason; N of M characters accepted".
 // `typed` is the text as given (UTF-8), `program` the same in the code page, as compiled.
 void ReportCompileFailure(const char* command, std::string_view typed, std::string_view program,
                           const calc::CompileResult& result);
 
+// Compiles `text` with the formula parser into stored code (operation numbers, END
+// included); the compile buffer is left as it was. False when it does not compile
+// (`result` says why) or the code cannot be converted.
+bool CompileStored(std::string_view text, std::vector<uint8_t>& out, calc::CompileResult& result);
 // A typed formula (UTF-8) in the program's code page; a character the code page lacks is
 // reported as a compile failure and gives false.
 bool ToProgramText(const char* command, std::string_view typed, std::string& program);

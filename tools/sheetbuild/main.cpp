@@ -13,8 +13,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {&sheetbuild::kBuildSpec, sheetbuild::BuildCommand},
     {&sheetbuild::kCheckSpec, sheetbuild::CheckCommand},
     {&sheetbuild::kCompileSpec, sheetbuild::CompileCommand},
+    {&sheetbuild::kDumpSpec, sheetbuild::DumpCommand},
     {&sheetbuild::kEvalSpec, sheetbuild::EvalCommand},
     {&sheetbuild::kNewSpec, sheetbuild::NewCommand},
 };

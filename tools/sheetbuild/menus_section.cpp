@@ -69,6 +69,17 @@ void ReadMacro(Reader& r, const toml::node& node, MenuItem& item) {
 
 std::vector<MenuItem> ReadItems(Reader& r, const toml::node& node, int level);
 
+void ReadBox(Reader& r, const toml::node& node, std::array<uint8_t, 4>& box) {
+    const toml::array* a = node.as_array();
+    if (!a || a->size() != 4) {
+        r.diag.Error(PosOf(r, node), "box is [column, row, width, height]");
+        return;
+    }
+    for (size_t i = 0; i < 4; ++i)
+        if (const auto v = GetIntegerIn(r, *a->get(i), "a box value", 0, 255))
+            box[i] = static_cast<uint8_t>(*v);
+}
+
 std::optional<MenuItem> ReadItem(Reader& r, const toml::node& node, int level) {
     const toml::table* t = node.as_table();
     if (!t) {
@@ -99,12 +110,22 @@ std::optional<MenuItem> ReadItem(Reader& r, const toml::node& node, int level) {
     const toml::node* command = t->get("command");
     const toml::node* macro = t->get("macro");
     const toml::node* items = t->get("items");
+    const toml::node* type = t->get("type");
+    std::optional<int> given_type;
+    if (type) given_type = GetIntegerIn(r, *type, "type", 0, 255);
+    // Dialog entries and the other node types keep their command word as a number.
+    const bool other_type = given_type && *given_type > 2;
     if (command && macro) r.diag.Error(item.pos, "a menu item runs a command or a macro, not both");
     if (macro && items) r.diag.Error(item.pos, "a macro item has no items of its own");
-    if (!command && !macro && !items)
+    if (!command && !macro && !items && !other_type)
         r.diag.Error(item.pos, "a menu item needs a command, a macro or items");
     item.type = macro ? 2 : command ? 1 : 0;
-    if (command) ReadCommand(r, *command, item);
+    if (command && other_type && command->is_integer()) {
+        if (const auto v = GetIntegerIn(r, *command, "the command word", -32768, 32767))
+            item.command = static_cast<int16_t>(*v);
+    } else if (command) {
+        ReadCommand(r, *command, item);
+    }
     if (macro) ReadMacro(r, *macro, item);
     if (items) {
         if (level + 1 >= kMaxLevels)
@@ -125,18 +146,8 @@ std::optional<MenuItem> ReadItem(Reader& r, const toml::node& node, int level) {
                 item.access = it->state;
         }
     }
-    if (const toml::node* b = t->get("box")) {
-        const toml::array* a = b->as_array();
-        if (!a || a->size() != 4) {
-            r.diag.Error(PosOf(r, *b), "box is [column, row, width, height]");
-        } else {
-            for (size_t i = 0; i < 4; ++i)
-                if (const auto v = GetIntegerIn(r, *a->get(i), "a box value", 0, 255))
-                    item.box[i] = static_cast<uint8_t>(*v);
-        }
-    }
-    if (const toml::node* ty = t->get("type"))
-        if (const auto v = GetIntegerIn(r, *ty, "type", 0, 255)) item.type = static_cast<int16_t>(*v);
+    if (const toml::node* b = t->get("box")) ReadBox(r, *b, item.box);
+    if (given_type) item.type = static_cast<int16_t>(*given_type);
     return item;
 }
 
@@ -183,7 +194,19 @@ void ReadMenus(Reader& r, const toml::table* t) {
                 r.diag.Error(PosOf(r, *key), "a menu's name is 1 to 75 characters");
                 continue;
             }
-            given.push_back({*name, ReadItems(r, *node, 0), false});
+            NamedMenu menu{*name, {}, {}, false};
+            // A menu is its list of items, or a table with the items and the root's box.
+            if (const toml::table* mt = node->as_table()) {
+                CheckKeys(r, *mt, {"items", "box"}, "a menu");
+                if (const toml::node* b = mt->get("box")) ReadBox(r, *b, menu.box);
+                if (const toml::node* items = mt->get("items"))
+                    menu.items = ReadItems(r, *items, 0);
+                else
+                    r.diag.Error(PosOf(r, *node), "a menu needs its items");
+            } else {
+                menu.items = ReadItems(r, *node, 0);
+            }
+            given.push_back(std::move(menu));
         }
     }
     // The standard menus the source left out come from the default set.
@@ -204,7 +227,7 @@ void ReadMenus(Reader& r, const toml::table* t) {
             given.erase(it);
         } else {
             const toml::node* node = default_root["menus"][name].node();
-            menus.push_back({std::string(name), ReadItems(dr, *node, 0), true});
+            menus.push_back({std::string(name), ReadItems(dr, *node, 0), {}, true});
         }
     }
     for (NamedMenu& m : given) menus.push_back(std::move(m));

@@ -25,8 +25,10 @@ std::optional<int> Number(std::string_view key) {
 
 void ReadMessages(Reader& r, const toml::table* t) {
     std::vector<MessageText> messages;
+    // A text is what its 80-byte slot holds: the file keeps no more (one standard text is
+    // a character longer).
     for (const ui::StandardMessage& m : ui::StandardMessages())
-        messages.push_back({m.number, m.text, m.resident, false});
+        messages.push_back({m.number, std::string(m.text).substr(0, core::kMaxMessageLength), m.resident, false});
     if (t) {
         for (auto&& [key, node] : *t) {
             const auto number = Number(key.str());

@@ -49,6 +49,14 @@ struct NameDefinition {
     SourcePos pos;
 };
 
+// Bytes of the settings block or the worksheet state that no name covers, written over
+// the block once the named values are in place.
+struct RawPatch {
+    int offset = 0;
+    std::vector<uint8_t> bytes;
+    SourcePos pos;
+};
+
 struct Reader {
     std::string file;
     std::vector<std::string_view> lines;  // the source text, for positions inside strings
@@ -69,6 +77,8 @@ struct Reader {
     std::string template_name;
     int16_t transfer_column = 0;  // the cell above the template table
     int16_t transfer_row = 0;
+    std::vector<RawPatch> settings_raw;  // [settings] raw
+    std::vector<RawPatch> state_raw;     // [sheet] raw
     // Template validation texts, checked once the names exist.
     std::vector<std::pair<std::string, TextOrigin>> validations;
 
@@ -118,6 +128,14 @@ bool ParseCell(Reader& r, std::string_view text, const SourcePos& pos, int16_t& 
 // A range (or one address) within the sheet's extent; false after an error.
 bool ParseRangeText(Reader& r, std::string_view text, const SourcePos& pos,
                     sheet::CellRange& out);
+// A raw table, { OFFSET = "HEX BYTES", ... }: offsets in decimal or 0x hex, each run
+// inside the block's `size` bytes and none starting below `first`. Errors are reported;
+// the runs that are sound are returned in the order they stand in the source.
+std::vector<RawPatch> ReadRawBytes(Reader& r, const toml::node& node, int size, int first,
+                                   std::string_view what);
+// Writes the runs over `block`.
+void ApplyRawBytes(const std::vector<RawPatch>& patches, uint8_t* block);
+
 // A column given by its letters ("A" to "IV").
 std::optional<int> ParseColumn(std::string_view letters);
 

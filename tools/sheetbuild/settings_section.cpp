@@ -232,6 +232,10 @@ void ReadApplication(Reader& r, const toml::table& t) {
 
 void ReadSettings(Reader& r, const toml::table& t) {
     for (auto&& [key, node] : t) {
+        if (key.str() == "raw") {
+            r.settings_raw = ReadRawBytes(r, node, sheet::kSettingsBlockBytes, 0, "the settings block");
+            continue;
+        }
         const sheet::SettingsField* f = sheet::FindSettingsField(key.str());
         if (!f) {
             r.diag.Error(PosOf(r, key), "unknown setting " + Quoted(key.str()) + Suggestion(key.str()));

@@ -8,6 +8,9 @@ namespace sheetbuild::detail {
 namespace {
 
 constexpr int kMaxWidth = 240;
+// The state block below the current window holds the cell store's bookkeeping (built from
+// the cells and names) and the extent (last_column, last_row).
+constexpr int kFirstRawStateByte = 0x1290;
 
 struct Choice {
     const char* name;
@@ -92,7 +95,7 @@ void ReadSheet(Reader& r, const toml::table& t) {
     CheckKeys(r, t,
               {"last_column", "last_row", "column_width", "widths", "hidden", "format",
                "label_prefix", "protection", "recalculation", "iterations", "stop_cell",
-               "pointer", "save_mode"},
+               "pointer", "save_mode", "raw"},
               "[sheet]");
     sheet::WorksheetState& s = sheet::g_state;
     // The extent first: every address after it is checked against it.
@@ -137,6 +140,8 @@ void ReadSheet(Reader& r, const toml::table& t) {
             r.iteration = *v > 0;
         }
     }
+    if (const toml::node* n = t.get("raw"))
+        r.state_raw = ReadRawBytes(r, *n, sheet::kStateBlockBytes, kFirstRawStateByte, "the worksheet state");
     if (const toml::node* n = t.get("save_mode"))
         if (const auto v = GetChoice(r, *n, "save_mode", kSaveModes)) s.save_mode = *v;
     if (const toml::node* n = t.get("pointer")) {

@@ -41,6 +41,7 @@ struct MenuItem {
 struct NamedMenu {
     std::string name;
     std::vector<MenuItem> items;
+    std::array<uint8_t, 4> box{};  // the root's placement: column, row, width, height
     bool standard = false;  // filled in from the default set (the source gave none)
 };
 

@@ -1,10 +1,12 @@
 #include "sheetbuild/source_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "calc/app_functions.h"
 #include "pc/cp437.h"
+#include "sheet/international.h"
 #include "sheet/range_names.h"
 #include "sheet/scrambled_text.h"
 #include "sheet/settings_block.h"
@@ -157,6 +159,107 @@ std::optional<std::string> GetText(Reader& r, const toml::node& node, std::strin
     return text;
 }
 
+namespace {
+
+std::optional<int> ParseOffset(std::string_view key) {
+    int base = 10;
+    if (key.size() > 2 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X')) {
+        base = 16;
+        key.remove_prefix(2);
+    }
+    if (key.empty() || key.size() > 6) return std::nullopt;
+    int value = 0;
+    for (const char c : key) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+// "00 1F ff" or "001Fff": pairs of hex digits, blanks between them allowed.
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
+    std::vector<uint8_t> out;
+    int high = -1;
+    for (const char c : text) {
+        if (c == ' ') {
+            if (high >= 0) return std::nullopt;
+            continue;
+        }
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<uint8_t>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0 || out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::vector<RawPatch> ReadRawBytes(Reader& r, const toml::node& node, int size, int first,
+                                   std::string_view what) {
+    std::vector<RawPatch> patches;
+    const toml::table* t = node.as_table();
+    if (!t) {
+        r.diag.Error(PosOf(r, node), std::string(what) + " is a table of offsets and hex bytes: "
+                                     "{ 52 = \"00 01\" }");
+        return patches;
+    }
+    for (auto&& [key, value] : *t) {
+        const auto offset = ParseOffset(key.str());
+        if (!offset || *offset >= size) {
+            r.diag.Error(PosOf(r, key), Quoted(key.str()) + " is not an offset in " +
+                                            std::string(what) + " (0 to " + std::to_string(size - 1) + ")");
+            continue;
+        }
+        if (*offset < first) {
+            r.diag.Error(PosOf(r, key), "the bytes below offset " + std::to_string(first) + " of " +
+                                            std::string(what) + " follow from the cells and names");
+            continue;
+        }
+        const auto text = GetString(r, value, "raw bytes");
+        if (!text) continue;
+        auto bytes = ParseHexBytes(*text);
+        if (!bytes) {
+            r.diag.Error(PosOf(r, value), "raw bytes are pairs of hex digits: \"00 1F\"");
+            continue;
+        }
+        if (*offset + static_cast<int>(bytes->size()) > size) {
+            r.diag.Error(PosOf(r, value), "the bytes run past the end of " + std::string(what) + " (" +
+                                              std::to_string(size) + " bytes)");
+            continue;
+        }
+        patches.push_back({*offset, std::move(*bytes), PosOf(r, key)});
+    }
+    std::sort(patches.begin(), patches.end(), [](const RawPatch& a, const RawPatch& b) {
+        return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.column < b.pos.column;
+    });
+    return patches;
+}
+
+void ApplyRawBytes(const std::vector<RawPatch>& patches, uint8_t* block) {
+    for (const RawPatch& p : patches) std::copy(p.bytes.begin(), p.bytes.end(), block + p.offset);
+}
+
 std::optional<int> ParseColumn(std::string_view letters) {
     if (letters.empty() || letters.size() > 2) return std::nullopt;
     int column = 0;
@@ -305,6 +408,9 @@ void Read(Reader& r, const toml::table& root) {
         r.diag.Error({r.file, 1, 1}, "the source has no [application] with the application's name");
     if (const toml::table* t = Section(r, root, "settings")) ReadSettings(r, *t);
     if (const toml::table* t = Section(r, root, "colours")) ReadColours(r, *t);
+    // Raw bytes go over everything the names set.
+    ApplyRawBytes(r.settings_raw, sheet::SettingsBytes());
+    if (!r.settings_raw.empty()) sheet::UpdateInternationalFromSettings();
     if (const toml::table* t = Section(r, root, "title")) ReadTitle(r, *t);
     if (const toml::table* t = Section(r, root, "sheet")) ReadSheet(r, *t);
     if (const toml::table* t = Section(r, root, "functions")) ReadFunctions(r, *t);
@@ -318,6 +424,7 @@ void Read(Reader& r, const toml::table& root) {
     if (const toml::table* t = Section(r, root, "templates")) ReadTemplates(r, *t);
     if (const toml::table* t = Section(r, root, "cells")) ReadCellListings(r, *t);
     BuildWorksheet(r);
+    if (!r.diag.HasErrors()) ApplyRawBytes(r.state_raw, sheet::StateBytes());
     ReadMenus(r, Section(r, root, "menus"));
     ReadMessages(r, Section(r, root, "messages"));
 }

@@ -4,13 +4,26 @@
 #include <optional>
 #include <string>
 
+#include "calc/opcodes.h"
 #include "pc/cp437.h"
-
 #include "startup/fresh_worksheet.h"
 
 namespace sheetbuild {
 
 void PrepareWorksheet() { startup::StartFreshWorksheet(); }
+
+bool CompileStored(std::string_view text, std::vector<uint8_t>& out, calc::CompileResult& result) {
+    const int fill = calc::g_compile.fill;
+    result = calc::CompileText(text);
+    bool ok = result.Ok();
+    if (ok) {
+        const uint8_t* code = calc::g_compile.bytes + calc::g_compile.start;
+        out.assign(code, code + result.length);
+        ok = calc::ConvertCode(out, calc::CodeForm::kExecutable, calc::CodeForm::kStored);
+    }
+    calc::g_compile.fill = fill;
+    return ok;
+}
 
 namespace {
 

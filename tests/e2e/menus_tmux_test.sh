@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The demo application's menu in a real terminal: the planner built with sheetbuild runs in
+# an 80x25 tmux pane (sheetrun with an empty data file standing in, loaded_app_program.cpp,
+# until data files load); "/" opens its menu bar, a hot key opens a box, arrows and Enter
+# another, and Esc backs out level by level to READY.
+# Argument: the build directory.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+program="$build/loaded_app_program"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/lib.sh"
+if ! have_tmux; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+
+"$build/sheetbuild" build "$root/apps/planner/planner.toml" -o "$work/PLANNER.OVR" >"$work/build.log" 2>&1 ||
+    { fail "the demo does not build: $(cat "$work/build.log")"; finish menus_tmux; }
+
+cat >"$work/run.sh" <<RUN
+cd "$work"
+exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES="D=$work" "$program" 'D:\\PLANNER'
+RUN
+tmux_start p "sh '$work/run.sh'"
+screen() { t capture-pane -p -N -t p; }
+line() { screen | sed -n "$(($1 + 1))p"; }  # ROW (from 0)
+# keys N KEY...: sends the keys and waits until the program has taken N events in all.
+keys() {
+    local n=$1
+    shift
+    t send-keys -t p "$@"
+    wait_idle p "$n"
+}
+
+wait_idle p 0
+keys 1 x  # past the title screen
+wait_text p "READY"
+[ "$(line 0 | sed 's/ *$//')" = "Loan Savings File Quit" ] || fail "the menu bar on line 1: '$(line 0)'"
+
+keys 2 /
+wait_text p "MENU"
+screen | grep -qF "Change the loan's figures" || fail "/ opens the menu with the first item's description"
+
+keys 3 f  # a hot key chooses File: its box opens under it
+screen | grep -qF "│ Get        │" || fail "f opens File's box: $(screen | sed -n 2,6p)"
+screen | grep -qF "│ Directory  │" || fail "with all its items"
+
+keys 4 Escape  # back to the bar
+screen | grep -qF "│ Get        │" && fail "Esc closes the box"
+screen | grep -qF "MENU" || fail "and stays in the menu"
+
+keys 6 Left Enter  # arrows and Enter: Savings' box
+screen | grep -qF "│ Monthly    │" || fail "Left and Enter open Savings' box: $(screen | sed -n 2,8p)"
+keys 7 Down
+screen | grep -qF "The yearly interest the savings earn" || fail "Down moves to Rate, its description shows"
+
+keys 8 Escape
+screen | grep -qF "│ Monthly    │" && fail "Esc closes Savings' box"
+keys 9 Escape
+wait_text p "READY"
+[ "$(line 0 | sed 's/ *$//')" = "Loan Savings File Quit" ] || fail "the bar again after the menu: '$(line 0)'"
+screen | grep -qF "Change the loan's figures" && fail "no description window is left"
+
+t kill-session -t p
+finish menus_tmux

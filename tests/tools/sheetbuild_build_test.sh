@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# sheetbuild build and dump from the outside: each form of application file, a source with
+# errors that writes nothing, and build -> dump --source -> build giving the same bytes for
+# the demo and a source per feature.
+# Usage: sheetbuild_build_test.sh BUILD_DIR
+set -u
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+tool="$build/sheetbuild"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect NAME CODE COMMAND...: the exit code; stdout in $out, stderr in $err.
+expect() {
+    local name=$1 code=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    local rc=$?
+    out=$(cat out.txt)
+    err=$(cat err.txt)
+    [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code (stderr: $err)"
+}
+contains() {
+    case "$2" in
+        *"$3"*) ;;
+        *) fail "$1: no \"$3\" in
+$2" ;;
+    esac
+}
+# The last bytes of a file, as hex.
+tail_hex() { tail -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
+head_hex() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
+
+demo="$root/apps/planner/planner.toml"
+
+# The application file: the block and its trailer.
+expect "build -o" 0 "$tool" build "$demo" -o PLANNER.OVR
+contains "build -o" "$out" "PLANNER.OVR: application PLANNER"
+[ "$(tail_hex PLANNER.OVR 4)" = "67edeb1d" ] || fail "build -o: no trailer signature"
+
+# The standalone program: the runtime with its record patched and the block appended.
+expect "build --program" 0 "$tool" build "$demo" --program planner
+[ -x planner ] || fail "build --program: not executable"
+perl -0777 -ne 'exit(/RAZUZA\x00\x67\xED\xEB\x1DPLANNER\+0/ ? 0 : 1)' planner || fail "build --program: record not patched"
+[ "$(tail_hex planner 4)" = "67edeb1d" ] || fail "build --program: no trailer"
+size_runtime=$(stat -c %s "$build/sheetrun")
+size_program=$(stat -c %s planner)
+[ "$size_program" -gt "$size_runtime" ] || fail "build --program: no block after the runtime"
+
+# The separate form: the block's settings offset is 0 and the settings live in PLANNER.CFG.
+mkdir sep
+expect "build --separate" 0 "$tool" build "$demo" -o sep/PLANNER.OVR --separate
+[ "$(head_hex sep/PLANNER.OVR 4)" = "00000000" ] || fail "separate: settings offset not 0"
+[ "$(tail_hex sep/PLANNER.CFG 4)" = "22222222" ] || fail "separate: PLANNER.CFG does not end in 22 22 22 22"
+
+# A source with errors writes nothing, and leaves no temporary file.
+printf '[application]\nname = "BAD"\n[cells]\nc = """\nA1 +A1\n"""\n' >bad.toml
+expect "errors" 1 "$tool" build bad.toml -o BAD.OVR
+contains "errors" "$err" "bad.toml:5:4: error: circular reference: A1 -> A1"
+contains "errors" "$err" "nothing written"
+[ ! -e BAD.OVR ] || fail "errors: BAD.OVR written"
+[ -z "$(ls | grep part)" ] || fail "errors: a temporary file is left: $(ls)"
+cp PLANNER.OVR before.ovr
+expect "errors keep an old file" 1 "$tool" build bad.toml -o PLANNER.OVR
+cmp -s PLANNER.OVR before.ovr || fail "errors: the old PLANNER.OVR changed"
+
+# Command-line mistakes.
+expect "no output" 2 "$tool" build "$demo"
+expect "two outputs" 2 "$tool" build "$demo" -o A.OVR --program A
+expect "runtime without program" 2 "$tool" build "$demo" -o A.OVR --runtime "$build/sheetrun"
+expect "not the runtime" 1 "$tool" build "$demo" --program X --runtime "$demo"
+contains "not the runtime" "$err" "carries no application record"
+
+# dump lists what the file holds.
+expect "dump" 0 "$tool" dump PLANNER.OVR
+contains "dump" "$out" "PLANNER.OVR: an application file"
+contains "dump" "$out" "application PLANNER (standalone)"
+contains "dump" "$out" "formulas, in calculation order"
+contains "dump" "$out" "B9   @PMT(AMOUNT,RATE/12,YEARS*12)"
+contains "dump" "$out" "124   \"Name of the plan file to open\""
+expect "dump a program" 0 "$tool" dump planner
+contains "dump a program" "$out" "a standalone program"
+expect "dump not an application" 1 "$tool" dump bad.toml
+contains "dump not an application" "$err" "Found Improper Version of"
+
+# build -> dump --source -> build: the same bytes, in each form.
+roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
+    local name=$1 src=$2
+    shift 2
+    rm -rf rt && mkdir rt
+    expect "$name: build" 0 "$tool" build "$src" "$@"
+    expect "$name: dump --source" 0 "$tool" dump --source "rt/$(ls rt | grep -v CFG | head -1)"
+    [ -z "$err" ] || fail "$name: dump --source warned: $err"
+    printf '%s\n' "$out" >rt.toml
+    mkdir -p again
+    rm -rf again/*
+    local args=() a
+    for a in "$@"; do args+=("${a/rt\//again/}"); done
+    expect "$name: rebuild" 0 "$tool" build rt.toml "${args[@]}"
+    for f in rt/*; do
+        cmp -s "$f" "again/$(basename "$f")" || fail "$name: $(basename "$f") differs after the round trip"
+    done
+}
+roundtrip "demo" "$demo" -o rt/PLANNER.OVR
+roundtrip "demo standalone" "$demo" --program rt/PLANNER
+roundtrip "demo separate" "$demo" -o rt/PLANNER.OVR --separate
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "sheetbuild build and dump: ok"

@@ -1,0 +1,87 @@
+// Writing a source for the program's state: for one source per feature, the written
+// source rebuilds the same worksheet image and records, and writing it again gives the
+// same text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/program_end.h"
+#include "feature_sources.h"
+#include "sheet/cell_store.h"
+#include "sheetbuild/source_reader.h"
+#include "sheetbuild/source_writer.h"
+#include "sheetbuild/worksheet_image.h"
+
+namespace sheetbuild {
+namespace {
+
+class SourceWriterTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        sheet::SetBeforeRecordsMove(nullptr);
+        core::ResetExitHandlers();
+    }
+};
+
+TEST_F(SourceWriterTest, WrittenSourcesRebuildTheSameApplication) {
+    for (const testing::Feature& f : testing::kFeatures) {
+        Application app;
+        Diagnostics d;
+        ASSERT_TRUE(ReadSourceText(f.source, "feature.toml", app, d)) << f.name << "\n" << d.Text();
+        const WorksheetImage built = CaptureWorksheet();
+        const WrittenSource written = WriteSource(RecordsOf(app), "the test");
+        std::string warnings;
+        for (const std::string& w : written.warnings) warnings += w + "\n";
+        EXPECT_TRUE(written.exact) << f.name << ":\n" << warnings << "\n" << written.text;
+        EXPECT_TRUE(written.warnings.empty()) << f.name << ":\n" << warnings;
+        // The state is now what the written source built: the same image.
+        EXPECT_EQ(FirstDifference(built, CaptureWorksheet()), "") << f.name;
+        // Writing the rebuilt state again gives the same text.
+        Application again;
+        Diagnostics d2;
+        ASSERT_TRUE(ReadSourceText(written.text, "written.toml", again, d2)) << f.name << "\n"
+                                                                             << d2.Text();
+        EXPECT_EQ(WriteSource(RecordsOf(again), "the test").text, written.text) << f.name;
+    }
+}
+
+TEST_F(SourceWriterTest, TheDemoRebuildsTheSame) {
+    std::string path = __FILE__;  // tests/tools/ in the source tree
+    path = path.substr(0, path.rfind("/tests/")) + "/apps/planner/planner.toml";
+    Application app;
+    Diagnostics d;
+    ASSERT_TRUE(ReadSource(path, app, d)) << d.Text();
+    const WrittenSource written = WriteSource(RecordsOf(app), "planner.toml");
+    std::string warnings;
+    for (const std::string& w : written.warnings) warnings += w + "\n";
+    EXPECT_TRUE(written.exact) << warnings << written.text;
+    EXPECT_TRUE(written.warnings.empty()) << warnings;
+}
+
+// What the state holds but a source cannot say is named, and the rebuild is not called
+// exact.
+TEST_F(SourceWriterTest, WhatASourceCannotCarryIsNamed) {
+    Application app;
+    Diagnostics d;
+    ASSERT_TRUE(ReadSourceText("[application]\nname = \"X\"\n[cells]\nc = '''\nA1 5\n'''\n",
+                               "x.toml", app, d));
+    // A help-table text in internal column 257 and a changed built-in message.
+    sheet::EnsureCells({sheet::kHelpColumn, 1, sheet::kHelpColumn, 1}, sheet::CellFlags::kText);
+    ASSERT_TRUE(sheet::Find(sheet::kHelpColumn, 1));
+    ASSERT_EQ(sheet::PushString("'help"), sheet::StackStatus::kOk);
+    ASSERT_EQ(sheet::StoreText(sheet::Prefix::kInterpret), sheet::StoreStatus::kOk);
+    ApplicationRecords records = RecordsOf(app);
+    for (MessageText& m : records.messages)
+        if (m.number == 375) m.text = "Changed";
+    const WrittenSource written = WriteSource(records, "x");
+    EXPECT_FALSE(written.exact);
+    std::string warnings;
+    for (const std::string& w : written.warnings) warnings += w + "\n";
+    EXPECT_NE(warnings.find("internal column 257"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("message 375 cannot be changed"), std::string::npos) << warnings;
+}
+
+}  // namespace
+}  // namespace sheetbuild

@@ -1,0 +1,110 @@
+// sheetbuild build SOURCE (-o FILE | --program FILE) [--separate] [--runtime PROGRAM]: reads
+// the source and writes the application file, or the standalone program; with --separate
+// the settings, menus and messages go into a file of their own beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/program_end.h"
+#include "sheetbuild/application_image.h"
+#include "sheetbuild/commands.h"
+#include "sheetbuild/host_files.h"
+#include "sheetbuild/program_image.h"
+#include "sheetbuild/source_reader.h"
+
+namespace sheetbuild {
+namespace {
+
+const Option kBuildOptions[] = {
+    {"-o", "FILE", false, "write the application file FILE"},
+    {"--program", "FILE", false,
+     "write the standalone program FILE: the runtime with the application appended"},
+    {"--separate", nullptr, false,
+     "put settings, menus and messages into NAME.CFG beside the output"},
+    {"--runtime", "PROGRAM", false,
+     "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
+};
+
+int Refused(const std::string& text) {
+    std::fprintf(stderr, "sheetbuild build: %s\n", text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+const CommandSpec kBuildSpec{"build", "build an application from its source", kBuildOptions,
+                             "SOURCE"};
+
+int BuildCommand(Arguments args) {
+    ParsedArguments parsed;
+    switch (ParseArguments(kBuildSpec, args, parsed)) {
+        case ParseStatus::kOk:
+            break;
+        case ParseStatus::kHelp:
+            return 0;
+        case ParseStatus::kError:
+            return 2;
+    }
+    std::string output, program, runtime;
+    bool separate = false;
+    for (const GivenOption& o : parsed.options) {
+        if (o.name == std::string_view("-o")) output = o.value;
+        if (o.name == std::string_view("--program")) program = o.value;
+        if (o.name == std::string_view("--runtime")) runtime = o.value;
+        if (o.name == std::string_view("--separate")) separate = true;
+    }
+    if (output.empty() == program.empty())
+        return CommandLineError(kBuildSpec, "give either -o FILE or --program FILE");
+    if (!runtime.empty() && program.empty())
+        return CommandLineError(kBuildSpec, "--runtime goes with --program");
+
+    const std::string source(parsed.expression);
+    Application app;
+    Diagnostics diagnostics;
+    bool ok = false;
+    try {
+        ok = ReadSource(source, app, diagnostics);
+    } catch (const core::ProgramEnd&) {
+        return Refused("the worksheet store stopped while reading " + source);
+    }
+    std::fputs(diagnostics.Text().c_str(), stderr);
+    if (!ok) {
+        std::fprintf(stderr, "%s: %d error%s; nothing written\n", source.c_str(),
+                     diagnostics.Errors(), diagnostics.Errors() == 1 ? "" : "s");
+        return 1;
+    }
+
+    ImageRequest request;
+    const std::string target = program.empty() ? output : program;
+    if (!program.empty()) {
+        if (runtime.empty()) runtime = BesideThisProgram("sheetrun");
+        std::string error;
+        if (!ReadHostFile(runtime, request.program_image, error))
+            return Refused("the runtime " + runtime + ": " + error);
+        const PatchStatus p =
+            PatchApplicationRecord(request.program_image, app.name, app.mode_digit);
+        if (p != PatchStatus::kOk) return Refused(runtime + ": " + PatchStatusText(p));
+    }
+    if (separate) request.separate_name = app.name + ".CFG";
+    BuiltImage image;
+    const std::string error = BuildImage(RecordsOf(app), request, image);
+    if (!error.empty()) return Refused(error);
+
+    const std::string separate_path = separate ? HostSibling(target, request.separate_name) : "";
+    std::string write_error;
+    if (!WriteHostFiles(
+            {{target, &image.main, !program.empty()}, {separate_path, &image.separate, false}},
+            write_error))
+        return Refused(write_error);
+    std::printf("%s: application %s, %zu bytes%s\n", target.c_str(), app.name.c_str(),
+                image.main.size(),
+                separate ? (", settings and menus in " + separate_path).c_str() : "");
+    return 0;
+}
+
+}  // namespace sheetbuild
