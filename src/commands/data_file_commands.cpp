@@ -5,6 +5,8 @@
 #include "calc/recalc.h"
 #include "commands/file_utils.h"
 #include "core/key_codes.h"
+#include "core/key_state.h"
+#include "dialog/menu_runner.h"
 #include "core/messages.h"
 #include "entry/line_editor.h"
 #include "files/data_file.h"
@@ -16,12 +18,17 @@
 #include "sheet/settings_block.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
+#include "ui/menu_dispatch.h"
+#include "ui/menu_items.h"
 
 namespace commands {
 
 namespace {
 
 constexpr int kKeepMenu = 2;
+// The read-only question's menu and the answer of its Load item (Stop answers 1045).
+constexpr std::string_view kReadOnlyMenu = "RO";
+constexpr int kLoadAnswer = 1044;
 constexpr int kDone = 0;
 // Get clears the overridden marks of these rows.
 constexpr int kLastClearedRow = 32760;
@@ -88,6 +95,14 @@ std::string FileNamePrompt(int message, std::string_view extension, std::string_
 }
 
 bool AskLoadWithoutReservation() {
+    if (ui::FindNamedMenu(kReadOnlyMenu) != ui::kNoNode) {
+        core::g_key_event.command_result = 0;
+        (void)dialog::RunNamedMenu(kReadOnlyMenu);
+        const int answer = core::g_key_event.command_result;
+        core::g_key_event.command_result = 0;
+        return answer == kLoadAnswer;
+    }
+    // An application without the menu: the question on the panel line.
     const std::string question = core::Message(kMessageReadOnlyQuestion);
     for (;;) {
         const core::KeyCode key = screen::PromptBoxKey(question);
@@ -129,6 +144,18 @@ int CombineCommand(int code) {
     (void)files::LoadDataFile(name, code, range_name);
     calc::MarkAllChanged();
     return kDone;
+}
+
+void InstallDataFileCommands() {
+    static constexpr ui::MenuHandler kGet = [](int code) {
+        return GetCommand(code) == kKeepMenu ? ui::MenuResult::kStay : ui::MenuResult::kDone;
+    };
+    static constexpr ui::MenuHandler kCombine = [](int code) {
+        return CombineCommand(code) == kKeepMenu ? ui::MenuResult::kStay : ui::MenuResult::kDone;
+    };
+    ui::SetMenuHandler(kGetCode, kGetCode, kGet);
+    ui::SetMenuHandler(kCombineCopyCode, kCombineSubtractCode, kCombine);
+    ui::SetMenuHandler(kCombineFileCode, kCombineRangeCode, kCombine);
 }
 
 }  // namespace commands

@@ -35,9 +35,9 @@ constexpr size_t kCombineNameLength = 16;
 // which shows why).
 std::string FileNamePrompt(int message, std::string_view extension, std::string_view default_name = {});
 
-// The read-only question of a Retrieve whose file is in use elsewhere (message 143): L or
-// Enter loads without a reservation, S, Esc or a break stops. Until the menu runner offers
-// the "RO" menu this is a one-line question.
+// The read-only question of a Retrieve whose file is in use elsewhere: the "RO" menu (Load
+// 1044, Stop 1045; Esc stops). An application without that menu asks with message 143 on
+// the panel line: L or Enter loads without a reservation, S, Esc or a break stops.
 bool AskLoadWithoutReservation();
 
 // Get (1028): the file asked for with message 26; the submode Copy, the overridden marks of
@@ -50,5 +50,8 @@ int GetCommand(int code);
 // characters; a cancel keeps the menu open). A Combine leaves the recalculation to the user:
 // the CALC indicator shows.
 int CombineCommand(int code);
+
+// Installs Get and Combine as the menu handlers of their codes (0 closes the menu, 2 stays).
+void InstallDataFileCommands();
 
 }  // namespace commands

@@ -131,6 +131,7 @@ void ResetAll() {
     dialog::ResetDialogCallbacks();
     dialog::ResetMenuRunner();
     dialog::InstallMenuCommands();
+    commands::InstallDataFileCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
     entry::ResetTemplates();

@@ -5,6 +5,7 @@
 #include "commands/data_file_commands.h"
 #include "core/key_reader.h"
 #include "files/data_records.h"
+#include "ui/menu_dispatch.h"
 
 namespace files::testing::data_files {
 namespace {
@@ -95,9 +96,7 @@ TEST_F(DataFileCommandTest, NoAnswerKeepsTheMenuOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Type(c.keys);
-        const int result =
-            c.code == commands::kGetCode ? commands::GetCommand(c.code) : commands::CombineCommand(c.code);
-        EXPECT_EQ(result, 2);
+        EXPECT_EQ(ui::DispatchMenuCommand(c.code), ui::MenuResult::kStay) << "through the menu's dispatch";
     }
     EXPECT_EQ(ValueAt(1, 1), "1") << "nothing loaded";
     EXPECT_EQ(sheet::g_state.combine_mode, kCombineSubtract) << "the last submode chosen";
@@ -108,7 +107,7 @@ TEST_F(DataFileCommandTest, CombineAddsAtThePointerAndLeavesTheRecalculation) {
     calc::g_recalc.needed = false;
     EXPECT_EQ(commands::CombineCommand(commands::kCombineAddCode), 2);
     Type("DATA~");
-    EXPECT_EQ(commands::CombineCommand(commands::kCombineFileCode), 0);
+    EXPECT_EQ(ui::DispatchMenuCommand(commands::kCombineFileCode), ui::MenuResult::kDone);
     EXPECT_EQ(ValueAt(1, 1), "6");
     EXPECT_EQ(ValueAt(1, 2), "none") << "labels do not add";
     EXPECT_EQ(ValueAt(2, 1), "2") << "no recalculation after a Combine";
