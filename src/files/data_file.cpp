@@ -311,6 +311,7 @@ void RangeNameRecord(Load& l, const uint8_t* body, int length) {
 
 // A Link load's cell record: the entries that name its position take its value.
 Outcome LinkCell(int column, int row, const Value& v) {
+    if (!g_link.entries) return Outcome::kStop;  // a Link load with no group serves nothing
     std::vector<LinkEntry>& entries = *g_link.entries;
     for (LinkEntry& e : entries) {
         if (e.source_column <= 0 || e.source_column != column || e.source_row != row) continue;
