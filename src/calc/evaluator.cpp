@@ -2,6 +2,8 @@
 // operations that give the chain its shape: formula starts, the chain's end and END.
 #include "calc/evaluator.h"
 
+#include <string>
+
 #include "calc/evaluator_run.h"
 #include "calc/functions_table.h"
 #include "calc/number_text.h"
@@ -384,6 +386,8 @@ RunStatus RunSingleFormula(CodePosition at) {
     return RunWith(at, EvalMode::kExecuteAll, true);
 }
 
+ExternalReferenceHook g_external_reference_hook = nullptr;
+
 TextEvaluation EvaluateTopText() {
     TextEvaluation r;
     if (!sheet::TopIs(ValueType::kString)) {
@@ -399,10 +403,19 @@ TextEvaluation EvaluateTopText() {
     // position, which is put back afterwards.
     const int expected = sheet::StackDepth();
     const int fill = g_compile.fill, start = g_compile.start;
+    const std::string_view top = sheet::TopText();
+    const bool maybe_external = g_external_reference_hook != nullptr &&
+                                (top.starts_with("<<") || top.starts_with("+<<"));
+    const std::string external = maybe_external ? std::string(top) : std::string();
     r.compile = Compile();
     if (r.compile.Ok()) r.run = RunCompiled(g_compile.start);
     g_compile.fill = fill;
     g_compile.start = start;
+    if (!r.compile.Ok() && maybe_external) {
+        sheet::PopTo(expected - 1);
+        r.external = g_external_reference_hook(external);
+        if (r.external) return r;
+    }
     if (sheet::StackDepth() != expected) {
         sheet::PopTo(expected - 1);
         (void)sheet::PushErr();

@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "calc/opcodes.h"
 #include "calc/parser.h"
@@ -125,6 +126,13 @@ struct BreakHook {
 };
 extern BreakHook g_break_hook;
 
+// External references: a text that does not compile and has the form "<<file>>reference"
+// (an optional "+" first) is handed to the data-file link loader, which pushes the value.
+// True when it did; null (until the file floor installs it) leaves such texts ERR.
+// ResetEvaluator leaves it alone.
+using ExternalReferenceHook = bool (*)(std::string_view text);
+extern ExternalReferenceHook g_external_reference_hook;
+
 // Backward jumps between two questions to the break hook.
 constexpr uint32_t kBreakPollInterval = 256;
 
@@ -154,13 +162,15 @@ struct TextEvaluation {
     bool number = false;    // the text was a number: no code ran
     CompileResult compile;  // the compile, when it was not a number
     RunStatus run = RunStatus::kOk;
-    bool Ok() const { return number || compile.Ok(); }
+    bool external = false;  // an external reference gave the value
+    bool Ok() const { return number || external || compile.Ok(); }
 };
 
 // Evaluates the value stack's top string: a number when text to number reads one, else
 // the text is compiled behind the compile buffer's fill position and run there; the result
 // replaces the text. The fill position and the registers are restored afterwards. A text
-// that does not compile is replaced by ERR (compile tells how far it got).
+// that does not compile is replaced by ERR (compile tells how far it got), unless it is an
+// external reference that the link loader resolves.
 TextEvaluation EvaluateTopText();
 
 // --- Conversions and spill ---------------------------------------------------------------

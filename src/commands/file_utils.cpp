@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/notices.h"
+#include "files/error_text.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
 
@@ -147,38 +148,6 @@ bool ChangeDirectory(std::string_view path) {
     return false;
 }
 
-namespace {
-
-struct ErrorText {
-    pc::DosError error;
-    const char* text;
-};
-// The C library's wording, as a DOS program reports a failed stream operation.
-constexpr ErrorText kErrorTexts[] = {
-    {pc::DosError::InvalidFunction, "Invalid argument"},
-    {pc::DosError::FileNotFound, "No such file or directory"},
-    {pc::DosError::PathNotFound, "No such file or directory"},
-    {pc::DosError::TooManyOpenFiles, "Too many open files"},
-    {pc::DosError::AccessDenied, "Permission denied"},
-    {pc::DosError::InvalidHandle, "Bad file number"},
-    {pc::DosError::InsufficientMemory, "Not enough memory"},
-    {pc::DosError::InvalidAccessCode, "Invalid argument"},
-    {pc::DosError::InvalidDrive, "No such device"},
-    {pc::DosError::NotSameDevice, "Cross-device link"},
-    {pc::DosError::WriteProtected, "Read-only file system"},
-    {pc::DosError::SeekError, "Invalid seek"},
-    {pc::DosError::SharingViolation, "Permission denied"},
-    {pc::DosError::LockViolation, "Permission denied"},
-    {pc::DosError::HandleDiskFull, "No space left on device"},
-    {pc::DosError::FileExists, "File exists"},
-};
-
-}  // namespace
-
-const char* DosErrorText(pc::DosError error) {
-    for (const ErrorText& e : kErrorTexts)
-        if (e.error == error) return e.text;
-    return "Input/output error";  // drive not ready, read and write faults, general failure
-}
+const char* DosErrorText(pc::DosError error) { return files::DosErrorText(error); }
 
 }  // namespace commands

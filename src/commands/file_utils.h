@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/error_text.h"
 #include "pc/dos_error.h"
 
 namespace commands {
@@ -66,6 +67,6 @@ bool ChangeDirectory(std::string_view path);
 // The standard error text of a failed file operation ("No such file or directory", ...).
 const char* DosErrorText(pc::DosError error);
 // A read that delivered fewer bytes than asked for without an error.
-inline constexpr char kShortReadText[] = "Unexpected end of file";
+inline constexpr const char* kShortReadText = files::kShortReadText;
 
 }  // namespace commands

@@ -6,6 +6,7 @@
 #include "calc/functions_table.h"
 #include "calc/opcodes.h"
 #include "calc/recalc.h"
+#include "commands/data_file_commands.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
 #include "core/key_state.h"
@@ -13,7 +14,6 @@
 #include "core/notices.h"
 #include "core/program_end.h"
 #include "dialog/help.h"
-#include "dialog/prompt.h"
 #include "entry/templates.h"
 #include "files/app_file.h"
 #include "files/critical_error.h"
@@ -129,12 +129,11 @@ void RedrawAfterLoad() {
 void DataFileLoop() {
     for (;;) {
         const int result = g_loaders.data_file(g_paths.data_file, files::kRetrieve, "");
-        if (result == files::kDataFileNotBuilt) core::ReportNotBuilt("LoadDataFile");
         RedrawAfterLoad();
         if (result == files::kDataFileLoaded) return;
         screen::DrawWholeScreen();
         const std::string answer =
-            dialog::PromptFileName(kMessageEnterDataFile, std::string(sheet::SettingsDataExtension()));
+            commands::FileNamePrompt(kMessageEnterDataFile, sheet::SettingsDataExtension());
         if (answer.empty()) EndProgram();
         g_paths.data_file = answer;
     }

@@ -8,6 +8,7 @@
 #include "calc/functions_table.h"
 #include "calc/parser.h"
 #include "calc/recalc.h"
+#include "commands/data_file_commands.h"
 #include "commands/file_utils.h"
 #include "commands/worksheet_commands.h"
 #include "entry/cell_entry.h"
@@ -23,6 +24,7 @@
 #include "dialog/menu_runner.h"
 #include "dialog/popup.h"
 #include "files/app_file.h"
+#include "files/data_file.h"
 #include "macro/engine.h"
 #include "pc/dos_file.h"
 #include "screen/drawing.h"
@@ -74,7 +76,9 @@ bool ShowNotice(std::string_view text) {
 void InstallPorts() {
     core::InstallNoticePort({ShowNotice, screen::AwaitAcknowledgement, screen::MessageLineWidth});
     core::InstallKeyReader({ReadKeyUnlessInputEnded});
-    screen::InstallStatusSources({macro::Running, nullptr});
+    screen::InstallStatusSources({macro::Running, files::DataFileReadOnly});
+    files::InstallDataFilePorts({entry::StoreCellValue, commands::AskLoadWithoutReservation});
+    calc::g_external_reference_hook = files::LoadExternalReference;
 }
 
 void ResetAll() {
@@ -119,6 +123,7 @@ void ResetAll() {
     ui::ResetMenuHandlers();
     ui::ResetResources();
     files::ResetLoadedApplication();
+    files::ResetDataFiles();
 
     // entry, dialog, macro, commands
     dialog::ResetPopups();
@@ -126,6 +131,7 @@ void ResetAll() {
     dialog::ResetDialogCallbacks();
     dialog::ResetMenuRunner();
     dialog::InstallMenuCommands();
+    commands::InstallDataFileCommands();
     macro::ResetEngine();
     commands::ResetInputRange();
     entry::ResetTemplates();

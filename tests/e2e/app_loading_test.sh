@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Loading application files with the program itself: both forms of the file and refusals
 # that end with their message and exit status 0, headless; the title screen in a terminal
-# while the title pause waits (tmux, when it is there). Until the data-file reader is built,
-# a file that loads ends at "Not built: LoadDataFile".
+# while the title pause waits (tmux, when it is there). A file that loads goes on to the data
+# file, which does not exist here: "File does not exist", then the data-file prompt, which
+# the end of input answers empty.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -33,7 +34,8 @@ title=(--title 1 '{5}THE QUARTERLY BUDGET' --title 3 '{14}prepared for the tests
 make_app "${title[@]}" --label A1 Budget "$work/APP.OVR"
 run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
-[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "a valid application: line 1 is '$(row 1)'"
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "a valid application: line 2 is '$(row 2)'"
+grep -q 'File does not exist' "$work/stderr" || fail "a valid application: the missing data file in the log"
 
 # A worksheet state that does not decode.
 cp "$work/APP.OVR" "$work/BAD.OVR"
@@ -48,7 +50,7 @@ grep -q 'Not a valid input file' "$work/stderr" || fail "bad state: the log on s
 make_app --separate 'D:\SEP.OVR' "$work/SEP.OVR" "${title[@]}" "$work/MAIN.OVR"
 run '~' 'D:\MAIN'
 [ "$rc" = 0 ] || fail "separate form: exit status $rc"
-[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "separate form: line 1 is '$(row 1)'"
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "separate form: line 2 is '$(row 2)'"
 
 # Refusals, each acknowledged, each with exit status 0.
 size=$(stat -c %s "$work/SEP.OVR")
@@ -72,7 +74,9 @@ if have_tmux; then
     [ "$(sed -n 1p <<<"$screen")" = 'THE QUARTERLY BUDGET' ] || fail "tmux: title line 1 '$(sed -n 1p <<<"$screen")'"
     [ "$(sed -n 3p <<<"$screen")" = 'prepared for the tests' ] || fail "tmux: title line 3 '$(sed -n 3p <<<"$screen")'"
     t send-keys -t p x
-    wait_text p 'Not built: LoadDataFile'
+    wait_text p 'File does not exist'
+    t send-keys -t p Enter
+    wait_text p 'Enter Data File Name:'
     t send-keys -t p Enter
     if wait_rc p; then
         [ "$(cat "$work/rc.p")" = 0 ] || fail "tmux: exit status $(cat "$work/rc.p")"

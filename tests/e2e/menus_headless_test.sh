@@ -124,8 +124,10 @@ run PLAIN '/fc'
 expect_row 1 "Copy Add Subtract" "File Combine"
 run PLAIN '/wgrm'
 expect_row 1 "" "a command that runs closes the menu"
-run PLAIN '/fg'
+run PLAIN '/fs'
 expect_row 1 "Get Save Combine Xtract Erase Directory Mode Restart" "a command still to come stays"
+run PLAIN '/fg'
+expect_row 1 "Enter file name to Get:" "Get asks for its file"
 
 # --- Pull-down menus -----------------------------------------------------------------------
 make BAR <<TOML

@@ -48,9 +48,9 @@ mkdir "$work/bin"
 make_app "$work/budget" "$work/bin/BUDGET.EXE"
 run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
 [ "$rc" = 0 ] || fail "BUDGET.EXE on PATH: exit status $rc"
-# Accepted: the application loads and start-up goes on to the data-file reader, which is
-# not built yet.
-[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "BUDGET.EXE on PATH: line 1 is '$(row 1)'"
+# Accepted: the application loads and start-up goes on to the data file, which is missing:
+# the data-file prompt.
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "BUDGET.EXE on PATH: line 2 is '$(row 2)'"
 
 # The running file with the block appended.
 make_app "$work/budget" "$work/budget.new"
@@ -58,7 +58,7 @@ mv "$work/budget.new" "$work/budget"
 chmod +x "$work/budget"
 run "$work/budget" 'x'
 [ "$rc" = 0 ] || fail "appended block: exit status $rc"
-[ "$(row 1)" = 'Not built: LoadDataFile' ] || fail "appended block: line 1 is '$(row 1)'"
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "appended block: line 2 is '$(row 2)'"
 
 # The unpatched program keeps the generic form.
 run "$build/sheetrun" '~'

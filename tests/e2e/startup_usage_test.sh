@@ -36,10 +36,10 @@ run '~~' NOFILE
 [ "$rc" = 0 ] || fail "NOFILE: exit status $rc"
 [ "$(row 1)" = "$usage" ] || fail "NOFILE: the usage text follows, line 1 is '$(row 1)'"
 
-not_built='Not built: LoadDataFile'
+missing='File does not exist'
 run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
-[ "$(row 1)" = "$not_built" ] || fail "a valid application: line 1 is '$(row 1)'"
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "a valid application: line 2 is '$(row 2)'"
 
 printf 'not an application' >"$work/BAD.OVR"
 run '~' 'D:\BAD'
@@ -58,7 +58,7 @@ done <<'CASES'
 ||sheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~~|NOFILE|sheetrun: File not found: NOFILE.OVR\nsheetrun: Correct Syntax is: SHEETRUN ProgramName [DataFileName]
 ~|D:\BAD|sheetrun: Found Improper Version of D:\\BAD.OVR
-~|D:\APP|sheetrun: Not built: LoadDataFile
+~|D:\APP|sheetrun: File does not exist
 CASES
 
 # --- in a terminal: each message while it waits, and the bell ------------------------------
@@ -83,11 +83,13 @@ if have_tmux; then
 
     start b "'D:\\APP'"
     wait_idle b 0
-    [ "$(line1 b)" = "$not_built" ] || fail "tmux: a valid application, '$(line1 b)'"
+    [ "$(line1 b)" = "$missing" ] || fail "tmux: a valid application, '$(line1 b)'"
     [ "$(t display -p -t b '#{window_bell_flag}')" = 1 ] || fail "tmux: the message rings the bell"
     t send-keys -t b Enter
+    wait_text b 'Enter Data File Name:'
+    t send-keys -t b Enter
     if wait_rc b; then
-        [ "$(cat "$work/rc.b")" = 0 ] || fail "tmux: not built, exit status $(cat "$work/rc.b")"
+        [ "$(cat "$work/rc.b")" = 0 ] || fail "tmux: no data file name, exit status $(cat "$work/rc.b")"
     fi
 else
     echo "SKIP: tmux is not installed (terminal part)"

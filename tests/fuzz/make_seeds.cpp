@@ -13,6 +13,11 @@
 #include "calc/opcodes.h"
 #include "calc/parser.h"
 #include "files/compressed_stream.h"
+#include "files/data_file.h"
+#include "files/data_writer.h"
+#include "sheet/range_names.h"
+#include "sheet/scrambled_text.h"
+#include "sheet/settings_block.h"
 #include "app_seeds.h"
 #include "fuzz_sheet.h"
 
@@ -126,6 +131,38 @@ bool FormulaSeeds(const std::filesystem::path& parser, const std::filesystem::pa
     return ok;
 }
 
+// Data files the writer makes from the seed sheet with a range name, an overridden formula
+// value, ERR, NA and labels, in each container, each with each way of loading it (the first
+// byte of a data-file input).
+bool DataFileSeeds(const std::filesystem::path& dir) {
+    fuzz::FreshSheet();
+    const sheet::SecretField key = sheet::ScrambleSecret("KEY");
+    std::copy(key.begin(), key.end(), sheet::g_settings.encryption_key);
+    if (sheet::CreateName("PART", {2, 2, 3, 3}) != sheet::NameStatus::kOk) return false;
+    sheet::EnsureCells(fuzz::OneCell(1, 5), sheet::CellFlags::kNumber);
+    if (sheet::Find(1, 5)) (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kErr);
+    sheet::EnsureCells(fuzz::OneCell(2, 5), sheet::CellFlags::kNumber);
+    if (sheet::Find(2, 5)) (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kNa);
+    if (sheet::Find(fuzz::kFormulaColumn, fuzz::kFormulaRow))
+        (void)sheet::SetFlags(sheet::g_cursor.flags | sheet::CellFlags::kSkip);
+    bool ok = true;
+    int n = 0;
+    for (int16_t flags = 0; flags < 4; ++flags) {
+        files::DataFileOptions o;
+        o.range = {1, 1, 6, 6};
+        o.save_mode = -1;
+        o.flags = flags;
+        o.mask = files::DeriveMaskByte();
+        const Bytes image = files::BuildDataFileImage(o);
+        for (uint8_t how : {0x00, 0x01, 0x02, 0x03, 0x05, 0x09}) {
+            Bytes seed{static_cast<uint8_t>(how | ((flags & files::kMaskDataFiles) ? 0x10 : 0))};
+            seed.insert(seed.end(), image.begin(), image.end());
+            ok = Write(dir / ("data" + std::to_string(n++)), seed) && ok;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,9 +173,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     const std::filesystem::path stream = root / "stream_decoder", parser = root / "formula_parser",
                                 loader = root / "code_loader", application = root / "application_file",
-                                resources = root / "resource_block";
-    for (const auto& dir : {stream, parser, loader, application, resources}) std::filesystem::create_directories(dir);
+                                resources = root / "resource_block", data = root / "data_file";
+    for (const auto& dir : {stream, parser, loader, application, resources, data})
+        std::filesystem::create_directories(dir);
     const bool ok = StreamSeeds(stream) && FormulaSeeds(parser, loader) &&
-                    fuzz::ApplicationSeeds(application, resources, Write);
+                    fuzz::ApplicationSeeds(application, resources, Write) && DataFileSeeds(data);
     return ok ? 0 : 1;
 }

@@ -103,16 +103,18 @@ TEST_F(MenuRunTest, CommandsRunByTheirCodes) {
     h_.Keys("/wr");
     EXPECT_EQ(sheet::g_state.automatic_recalculation, 0);
     EXPECT_TRUE(StatusShows("READY"));
-    // a command still to come rings once and leaves the menu where it was
     // titles of the window: the rows above the pointer
     h_.Keys("{DOWN}{DOWN}/wt");
     EXPECT_EQ(screen::CurrentLayout().title_row_last, 2);
     h_.Keys("/wc");
     EXPECT_EQ(screen::CurrentLayout().title_row_last, 0);
+    // Get asks for its file; no name leaves the menu where it was
     const int bells = h_.BellCount();
     h_.Keys("/fg");
-    EXPECT_EQ(h_.BellCount() - bells, 1);
-    EXPECT_EQ(ui::g_unavailable_commands.last_code, 1028);
+    EXPECT_EQ(h_.Row(1), "Enter file name to Get:");
+    h_.Keys("{ESC}");
+    EXPECT_EQ(h_.BellCount(), bells);
+    EXPECT_EQ(ui::g_unavailable_commands.count, 0);
     EXPECT_EQ(h_.Row(1), "Get Restart");
     h_.Keys("{ESC}{ESC}");
     // restart loads the application again

@@ -271,8 +271,8 @@ TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     EXPECT_EQ(h_.ExitCode(), 0);
 }
 
-// A loader that stops start-up (a block whose sections are cut off, or a loader not built
-// yet) says why, and after the acknowledgement the program ends in order.
+// A loader that stops start-up (a block whose sections are cut off) says why, and after the
+// acknowledgement the program ends in order.
 TEST_F(StartupTest, ALoaderThatStopsEndsStartUpInOrder) {
     std::filesystem::create_directories(folder_ / "DATA");
     Write("APP.OVR", Build({}));
@@ -284,7 +284,6 @@ TEST_F(StartupTest, ALoaderThatStopsEndsStartUpInOrder) {
         {{ui::LoadResources, LoadEmptySections, LoadEmptyDataFile}, "Unexpected end of file: D:\\APP.OVR"},
         {{LoadNoResources, files::LoadApplicationSections, LoadEmptyDataFile},
          "Unexpected end of file: D:\\APP.OVR"},
-        {{LoadNoResources, LoadEmptySections, files::LoadDataFile}, "Not built: LoadDataFile"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -10,6 +10,7 @@
 //     --formula CELL TEXT    a formula cell
 //     --setting OFFSET VALUE a 16-bit word of the settings block
 //     --message N TEXT       message N in the string pool (--resident N TEXT: resident)
+//     --data FILE            also the application's data file: the values of its cells
 // OUT and FILE are host paths. Exit status 0 when written, 1 when not, 2 for bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/data_writer.h"
 #include "sheet/address.h"
 #include "sheet/settings_block.h"
 #include "sheet/worksheet_state.h"
@@ -28,7 +30,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: make_test_app [--program FILE] [--separate NAME FILE] [--title ROW TEXT] "
                  "[--label|--number|--formula CELL TEXT] [--setting OFFSET VALUE] "
-                 "[--message|--resident N TEXT] OUT\n");
+                 "[--message|--resident N TEXT] [--data FILE] OUT\n");
     return 2;
 }
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     sheet::ResetWorksheetState();  // the sheet's extent for the addresses
     support::TestApplication app;
     std::vector<std::pair<int, int>> settings;
-    std::string out, separate_file;
+    std::string out, separate_file, data_file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto has = [&](int n) { return i + n < argc; };
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
         } else if (a == "--separate" && has(2)) {
             app.options.separate_name = argv[++i];
             separate_file = argv[++i];
+        } else if (a == "--data" && has(1)) {
+            data_file = argv[++i];
         } else if (a == "--title" && has(2)) {
             const int row = std::atoi(argv[++i]);
             if (row < 1 || row > files::kTitleLines) return Usage();
@@ -102,5 +106,7 @@ int main(int argc, char** argv) {
     if (image.main.empty()) return 1;
     if (!WriteFile(out, image.main)) return 1;
     if (!image.separate.empty() && !WriteFile(separate_file, image.separate)) return 1;
+    if (!data_file.empty() && !WriteFile(data_file, files::BuildDataFileImage(files::CurrentDataFileOptions())))
+        return 1;
     return 0;
 }

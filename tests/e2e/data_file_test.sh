@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The application's data file, headless: an application file and its data file reach the
+# command loop with the values on screen; a missing data file gives "File does not exist" and
+# the data-file prompt, where a name that exists loads and an empty answer ends the program.
+# Argument: the build directory.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+program="$build/sheetrun"
+source "$(dirname "$0")/lib.sh"
+
+# run KEYS ARGUMENT...: headless in the work folder (drive D:); the exit status in $rc.
+run() {
+    local keys=$1
+    shift
+    rm -f "$work/out.txt"
+    rc=0
+    (cd "$work" && env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/out.txt" \
+        SHEETRUN_DRIVES="D=$work" SHEETRUN_KEYS="$keys" "$program" "$@" \
+        >"$work/stdout" 2>"$work/stderr") || rc=$?
+}
+row() { sed -n "${1}p" "$work/out.txt"; }
+values_shown() {  # CASE
+    [ "$(row 5)" = '1   Budget' ] || fail "$1: row 1 is '$(row 5)'"
+    [ "$(row 6)" = '2                   7' ] || fail "$1: row 2 is '$(row 6)'"
+    [ "$(row 7)" = '3                          250' ] || fail "$1: row 3 is '$(row 7)'"
+}
+
+"$build/make_test_app" --label A1 Budget --number B2 7 --number C3 250 --data "$work/APP.WK1" "$work/APP.OVR" ||
+    fail "make_test_app"
+mkdir "$work/SUB"
+cp "$work/APP.WK1" "$work/SUB/MINE.WK1"
+
+# The data file named after the application.
+run '' 'D:\APP'
+[ "$rc" = 0 ] || fail "with its data file: exit status $rc"
+values_shown "with its data file"
+[ ! -s "$work/stderr" ] || fail "with its data file: messages '$(cat "$work/stderr")'"
+
+# Named on the command line without an extension, in another folder.
+run '' 'D:\APP' 'D:\SUB\MINE'
+values_shown "named data file"
+
+# Missing: the message, the prompt, a name that exists.
+run '~SUB\MINE~' 'D:\APP' 'D:\NONE'
+[ "$rc" = 0 ] || fail "missing then named: exit status $rc"
+[ "$(cat "$work/stderr")" = 'sheetrun: File does not exist' ] || fail "missing: the log '$(cat "$work/stderr")'"
+values_shown "missing then named"
+
+# An empty answer ends the program: the worksheet was never filled.
+run '~~' 'D:\APP' 'D:\NONE'
+[ "$rc" = 0 ] || fail "empty answer: exit status $rc"
+[ "$(row 5)" = '1   Budget' ] || fail "empty answer: the screen in its layout, row 1 is '$(row 5)'"
+[ "$(row 6)" = '2                   0' ] || fail "empty answer: no values, row 2 is '$(row 6)'"
+
+finish "data file"
