@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The demo application end to end, headless: built with sheetbuild as an application file
-# and as a standalone program, each run shows the title screen with its colours and the
-# "Press any key" line, then goes on loading; the screens are compared with the expected
-# dumps beside this script (UPDATE=1 writes them anew).
+# and as a standalone program (each with its initial data file), each run shows the title
+# screen with its colours and the "Press any key" line, then the worksheet with the data
+# file's values, the start-up macro's pointer on the first figure and the menu bar; the
+# screens are compared with the expected dumps beside this script (UPDATE=1 writes them
+# anew).
 # Argument: the build directory.
 set -u
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -37,7 +39,7 @@ run() {
 run title '' "$build/sheetrun" PLANNER.OVR
 # The standalone program finds the application in itself and shows the same.
 run title '' "$work/planner"
-# A key goes on past the title: the data file comes next.
+# A key goes on past the title: the data file loads and the worksheet shows.
 run after_title 'x' "$build/sheetrun" PLANNER.OVR
 run after_title 'x' "$work/planner"
 
