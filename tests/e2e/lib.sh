@@ -70,3 +70,14 @@ wait_rc() {  # SESSION
     fail "$1 did not end"
     return 1
 }
+
+# build_app NAME BUILD-OPTION...: `sheetbuild build` of the source read from standard input
+# (kept as $work/NAME.toml), with the options given (-o, --program, --separate, --no-data).
+# Needs $build, the build folder.
+build_app() {
+    local name=$1
+    shift
+    cat >"$work/$name.toml"
+    "$build/sheetbuild" build "$work/$name.toml" "$@" >"$work/build.$name.log" 2>&1 ||
+        { fail "sheetbuild build $name: $(cat "$work/build.$name.log")"; return 1; }
+}

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The demo application's menu in a real terminal: the planner built with sheetbuild runs in
-# an 80x25 tmux pane (sheetrun with an empty data file standing in, loaded_app_program.cpp,
-# until data files load); "/" opens its menu bar, a hot key opens a box, arrows and Enter
-# another, and Esc backs out level by level to READY.
+# The demo application's menu in a real terminal: the planner built with sheetbuild (with
+# its initial data file) runs in an 80x25 tmux pane; "/" opens its menu bar, a hot key opens
+# a box, arrows and Enter another, and Esc backs out level by level to READY.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-program="$build/loaded_app_program"
+program="$build/sheetrun"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/lib.sh"
 if ! have_tmux; then
