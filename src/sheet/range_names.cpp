@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
@@ -72,9 +73,7 @@ bool StorePickLine(int n, std::string_view line) {
     return StoreCellText(kPickListColumn, n, line);
 }
 
-}  // namespace
-
-int FindName(std::string_view name) {
+int FindExactName(std::string_view name) {
     int lo = 1;
     int hi = g_state.range_name_count;
     std::string text;
@@ -94,6 +93,17 @@ int FindName(std::string_view name) {
             hi = mid - 1;
     }
     return ~lo;
+}
+
+}  // namespace
+
+int FindName(std::string_view name) {
+    const int row = FindExactName(name);
+    if (row > 0 || std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return row;
+    // Names are kept in upper case; one typed in lower case means the same name.
+    const int upper = FindExactName(core::AsciiUpperCase(name));
+    return upper > 0 ? upper : row;
 }
 
 bool NameRange(int row, CellRange& out) {

@@ -42,6 +42,21 @@ TEST_F(RangeNamesTest, TableStaysSortedShorterPrefixFirst) {
     EXPECT_EQ(FindName(""), ~1);
 }
 
+// Names are kept in upper case; a name typed in lower case finds the same row, while one
+// kept with lower-case letters of its own is still found as it stands.
+TEST_F(RangeNamesTest, LowerCaseFindsTheUpperCaseName) {
+    for (const char* name : {"RATE", "TOTAL", "Mixed"})
+        ASSERT_EQ(CreateName(name, {1, 1, 1, 1}), NameStatus::kOk) << name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Mixed", "RATE", "TOTAL"}));
+    EXPECT_EQ(FindName("total"), 3);
+    EXPECT_EQ(FindName("Rate"), 2);
+    EXPECT_EQ(FindName("Mixed"), 1);
+    EXPECT_EQ(FindName("mixed"), ~4) << "no MIXED: the miss is the text's own insert position";
+    EXPECT_EQ(FindName("tot"), ~4) << "after every upper-case name";
+    CellRange r{};
+    EXPECT_TRUE(ResolveName("rate", r));
+}
+
 TEST_F(RangeNamesTest, RangeOfAName) {
     g_state.last_row = 2000;
     ASSERT_EQ(CreateName("COSTS", {3, 9, 2, 4}), NameStatus::kOk);   // corners normalised
