@@ -73,7 +73,9 @@ bool StorePickLine(int n, std::string_view line) {
     return StoreCellText(kPickListColumn, n, line);
 }
 
-int FindExactName(std::string_view name) {
+}  // namespace
+
+int FindName(std::string_view name) {
     int lo = 1;
     int hi = g_state.range_name_count;
     std::string text;
@@ -95,14 +97,12 @@ int FindExactName(std::string_view name) {
     return ~lo;
 }
 
-}  // namespace
-
-int FindName(std::string_view name) {
-    const int row = FindExactName(name);
+int FindTypedName(std::string_view name) {
+    const int row = FindName(name);
     if (row > 0 || std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return row;
     // Names are kept in upper case; one typed in lower case means the same name.
-    const int upper = FindExactName(core::AsciiUpperCase(name));
+    const int upper = FindName(core::AsciiUpperCase(name));
     return upper > 0 ? upper : row;
 }
 
@@ -192,7 +192,7 @@ int ListNames(int column) {
 }
 
 bool ResolveName(std::string_view name, CellRange& out) {
-    const int row = FindName(name);
+    const int row = FindTypedName(name);
     return row > 0 && NameRange(row, out);
 }
 
