@@ -26,13 +26,7 @@ run() {
     (cd "$work" && env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/$name.txt" \
         SHEETRUN_SCREEN_ATTRS=1 SHEETRUN_KEYS="$keys" "$@" >"$work/stdout" 2>"$work/stderr") || rc=$?
     [ "$rc" = 0 ] || fail "$name: exit status $rc"
-    local expected="$here/planner_$name.txt"
-    if [ "${UPDATE:-}" = 1 ]; then
-        cp "$work/$name.txt" "$expected"
-    elif ! cmp -s "$work/$name.txt" "$expected"; then
-        fail "$name: the screen differs from planner_$name.txt:"
-        diff "$expected" "$work/$name.txt" | head -20
-    fi
+    same_as_expected "$name" "$work/$name.txt" "$here/planner_$name.txt"
 }
 
 # No key yet: the title screen stands, waiting for one.

@@ -20,13 +20,7 @@ screen() {
         SHEETRUN_SCREEN_ATTRS=1 SHEETRUN_KEYS="$keys" "$program" "$app.OVR" \
         >"$work/stdout" 2>"$work/stderr") || rc=$?
     [ "$rc" = 0 ] || fail "$name: exit status $rc: $(cat "$work/stderr")"
-    local expected="$here/screens/$name.txt"
-    if [ "${UPDATE:-}" = 1 ]; then
-        cp "$work/$name.txt" "$expected"
-    elif ! cmp -s "$work/$name.txt" "$expected"; then
-        fail "$name: the screen differs from screens/$name.txt:"
-        diff "$expected" "$work/$name.txt" | head -20
-    fi
+    same_as_expected "$name" "$work/$name.txt" "$here/screens/$name.txt"
 }
 
 # --- Formats: each in a column of 12 and one of 5 (stars where it does not fit) -----------

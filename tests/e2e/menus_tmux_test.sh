@@ -13,23 +13,9 @@ if ! have_tmux; then
     exit 0
 fi
 
-"$build/sheetbuild" build "$root/apps/planner/planner.toml" -o "$work/PLANNER.OVR" >"$work/build.log" 2>&1 ||
-    { fail "the demo does not build: $(cat "$work/build.log")"; finish menus_tmux; }
-
-cat >"$work/run.sh" <<RUN
-cd "$work"
-exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES="D=$work" "$program" 'D:\\PLANNER'
-RUN
-tmux_start p "sh '$work/run.sh'"
+demo_in_tmux "$root" || finish menus_tmux
 screen() { t capture-pane -p -N -t p; }
 line() { screen | sed -n "$(($1 + 1))p"; }  # ROW (from 0)
-# keys N KEY...: sends the keys and waits until the program has taken N events in all.
-keys() {
-    local n=$1
-    shift
-    t send-keys -t p "$@"
-    wait_idle p "$n"
-}
 
 wait_idle p 0
 keys 1 x  # past the title screen

@@ -14,22 +14,8 @@ if ! have_tmux; then
     exit 0
 fi
 
-"$build/sheetbuild" build "$root/apps/planner/planner.toml" -o "$work/PLANNER.OVR" >"$work/build.log" 2>&1 ||
-    { fail "the demo does not build: $(cat "$work/build.log")"; finish working_tmux; }
-
-cat >"$work/run.sh" <<RUN
-cd "$work"
-exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES="D=$work" "$program" 'D:\\PLANNER'
-RUN
-tmux_start p "sh '$work/run.sh'"
+demo_in_tmux "$root" || finish working_tmux
 screen() { t capture-pane -p -N -t p; }
-# keys N KEY...: sends the keys and waits until the program has taken N events in all.
-keys() {
-    local n=$1
-    shift
-    t send-keys -t p "$@"
-    wait_idle p "$n"
-}
 # the row of the screen that starts with TEXT, trailing blanks removed
 line_of() { screen | grep -F -- "$1" | sed 's/ *$//' | head -1; }
 # pointer_on ROW-TEXT VALUE BACKGROUND: the VALUE on the row holding ROW-TEXT stands on the
