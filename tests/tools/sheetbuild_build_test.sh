@@ -51,6 +51,10 @@ contains "build -o" "$out" "its data in PLANNER.PLN"
 mkdir other
 expect "build -o, another name" 0 "$tool" build "$demo" -o other/mine.ovr
 [ -f other/mine.PLN ] || fail "build -o other/mine.ovr: the data file is not other/mine.PLN: $(ls other)"
+printf '[application]\nname = "SAME"\ndata_extension = "OVR"\n' >same.toml
+expect "data file over the application" 1 "$tool" build same.toml -o same.ovr
+contains "data file over the application" "$err" "would replace same.ovr"
+[ ! -e same.ovr ] || fail "data file over the application: same.ovr written"
 mkdir nodata
 expect "build --no-data" 0 "$tool" build "$demo" -o nodata/PLANNER.OVR --no-data
 [ "$(ls nodata)" = "PLANNER.OVR" ] || fail "build --no-data: $(ls nodata)"

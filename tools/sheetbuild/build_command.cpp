@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +44,12 @@ std::string DataFilePath(const std::string& target, bool standalone, const std::
     const std::string extension(sheet::SettingsDataExtension());
     const std::string base = standalone ? name : std::filesystem::path(target).stem().string();
     return HostSibling(target, extension.empty() ? base : base + "." + extension);
+}
+
+bool SameHostName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 int Refused(const std::string& text) {
@@ -114,6 +122,12 @@ int BuildCommand(Arguments args) {
 
     const std::string separate_path = separate ? HostSibling(target, request.separate_name) : "";
     const std::string data_path = data ? DataFilePath(target, !program.empty(), app.name) : "";
+    // The runtime matches names without regard to case: a data file named like the
+    // application's own file would take its place.
+    for (const std::string& other : {target, separate_path})
+        if (!data_path.empty() && !other.empty() && SameHostName(data_path, other))
+            return Refused("the data file " + data_path + " would replace " + other +
+                           ": give data_extension another value, or build with --no-data");
     std::string write_error;
     if (!WriteHostFiles({{target, &image.main, !program.empty()},
                          {separate_path, &image.separate, false},
