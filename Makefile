@@ -23,10 +23,12 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The demo application (apps/planner), built with sheetbuild and run in the terminal; its
-# data files go to $(BUILD)/apps.
+# data files go to $(BUILD)/apps. The initial data file is written only the first time, so
+# that a plan kept in PLANNER.PLN survives the next `make demo`.
 demo: build
 	mkdir -p $(BUILD)/apps
-	$(BUILD)/sheetbuild build apps/planner/planner.toml -o $(BUILD)/apps/PLANNER.OVR
+	$(BUILD)/sheetbuild build apps/planner/planner.toml -o $(BUILD)/apps/PLANNER.OVR \
+		$$(test -e $(BUILD)/apps/PLANNER.PLN && echo --no-data)
 	cd $(BUILD)/apps && ../sheetrun PLANNER.OVR
 
 # The key test: every key and mouse event as the BIOS and the program see them (Ctrl+C ends it).

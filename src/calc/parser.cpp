@@ -629,7 +629,7 @@ bool Parser::NumberToken(std::string_view token, size_t at) {
 bool Parser::ResolveReference(std::string_view token, CellRange& r) const {
     if (!token.empty() && token.front() == '$') token.remove_prefix(1);
     if (sheet::ParseRange(token, r)) return true;
-    const int row = sheet::FindName(token);
+    const int row = sheet::FindTypedName(token);
     return row > 0 && sheet::NameRange(row, r);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
 #include "sheet/worksheet_state.h"
@@ -96,6 +97,15 @@ int FindName(std::string_view name) {
     return ~lo;
 }
 
+int FindTypedName(std::string_view name) {
+    const int row = FindName(name);
+    if (row > 0 || std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return row;
+    // Names are kept in upper case; one typed in lower case means the same name.
+    const int upper = FindName(core::AsciiUpperCase(name));
+    return upper > 0 ? upper : row;
+}
+
 bool NameRange(int row, CellRange& out) {
     if (row < 1 || row > g_state.range_name_count) return false;
     std::string text;
@@ -182,7 +192,7 @@ int ListNames(int column) {
 }
 
 bool ResolveName(std::string_view name, CellRange& out) {
-    const int row = FindName(name);
+    const int row = FindTypedName(name);
     return row > 0 && NameRange(row, out);
 }
 

@@ -40,6 +40,9 @@ constexpr char kHiddenNameMark = '!';
 // be inserted (so a miss is negative). "Name Table corrupt" goes through the store's
 // error path when a row of the table is missing.
 int FindName(std::string_view name);
+// A name as a user types it (formulas, GOTO, range prompts): as it stands, else in upper
+// case, the case names are kept in, so that "rate" finds RATE. A miss is FindName's.
+int FindTypedName(std::string_view name);
 
 // The range of the name in `row`: columns and rows, a last row of -1 replaced by the
 // worksheet's last row. False when the row holds no name.

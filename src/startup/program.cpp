@@ -129,6 +129,12 @@ void RedrawAfterLoad() {
 void DataFileLoop() {
     for (;;) {
         const int result = g_loaders.data_file(g_paths.data_file, files::kRetrieve, "");
+        if (result == files::kDataFileLoaded) {
+            // As after a Get: the formulas follow the values the file brought, at once with
+            // automatic recalculation, else CALC shows that they wait for the Calc key.
+            calc::MarkAllChanged();
+            calc::AfterEntry();
+        }
         RedrawAfterLoad();
         if (result == files::kDataFileLoaded) return;
         screen::DrawWholeScreen();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The demo application end to end, headless: built with sheetbuild as an application file
-# and as a standalone program, each run shows the title screen with its colours and the
-# "Press any key" line, then goes on loading; the screens are compared with the expected
-# dumps beside this script (UPDATE=1 writes them anew).
+# and as a standalone program (each with its initial data file), each run shows the title
+# screen with its colours and the "Press any key" line, then the worksheet with the data
+# file's values, the start-up macro's pointer on the first figure and the menu bar; the
+# screens are compared with the expected dumps beside this script (UPDATE=1 writes them
+# anew).
 # Argument: the build directory.
 set -u
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -24,20 +26,14 @@ run() {
     (cd "$work" && env -i PATH="$PATH" SHEETRUN_DISPLAY=headless SHEETRUN_SCREEN="$work/$name.txt" \
         SHEETRUN_SCREEN_ATTRS=1 SHEETRUN_KEYS="$keys" "$@" >"$work/stdout" 2>"$work/stderr") || rc=$?
     [ "$rc" = 0 ] || fail "$name: exit status $rc"
-    local expected="$here/planner_$name.txt"
-    if [ "${UPDATE:-}" = 1 ]; then
-        cp "$work/$name.txt" "$expected"
-    elif ! cmp -s "$work/$name.txt" "$expected"; then
-        fail "$name: the screen differs from planner_$name.txt:"
-        diff "$expected" "$work/$name.txt" | head -20
-    fi
+    same_as_expected "$name" "$work/$name.txt" "$here/planner_$name.txt"
 }
 
 # No key yet: the title screen stands, waiting for one.
 run title '' "$build/sheetrun" PLANNER.OVR
 # The standalone program finds the application in itself and shows the same.
 run title '' "$work/planner"
-# A key goes on past the title: the data file comes next.
+# A key goes on past the title: the data file loads and the worksheet shows.
 run after_title 'x' "$build/sheetrun" PLANNER.OVR
 run after_title 'x' "$work/planner"
 

@@ -10,8 +10,6 @@ build=$(cd "$1" && pwd)
 program="$build/sheetrun"
 source "$(dirname "$0")/lib.sh"
 
-make_app() { "$build/make_test_app" "$@" || fail "make_test_app $*"; }
-
 # run KEYS ARGUMENT: headless in the work folder (drive D:); the exit status in $rc.
 run() {
     rm -f "$work/out.txt"
@@ -27,11 +25,21 @@ patch() { perl -e 'open(my $f, "+<", $ARGV[0]) or die; binmode $f; seek($f, $ARG
 # word FILE OFFSET: a 32-bit little-endian word of the file.
 word() { perl -e 'open(my $f, "<", $ARGV[0]) or die; binmode $f; seek($f, $ARGV[1], 0); read($f, my $b, 4); print unpack("V", $b);' "$@"; }
 
-title=(--title 1 '{5}THE QUARTERLY BUDGET' --title 3 '{14}prepared for the tests'
-       --setting 166 20 --setting 168 10)
+# The title and its message position, shared by the sources below.
+title='[settings]
+title_message_column = 20
+title_message_row = 10
+[title]
+lines = ["{5}THE QUARTERLY BUDGET", "", "{14}prepared for the tests"]'
 
 # A file that loads: start-up goes on to the data-file reader.
-make_app "${title[@]}" --label A1 Budget "$work/APP.OVR"
+build_app APP -o "$work/APP.OVR" --no-data <<TOML
+[application]
+name = "APP"
+$title
+[cells]
+c = "A1 Budget"
+TOML
 run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "a valid application: line 2 is '$(row 2)'"
@@ -47,17 +55,21 @@ run '~' 'D:\BAD'
 grep -q 'Not a valid input file' "$work/stderr" || fail "bad state: the log on standard error"
 
 # The separate form: the block names the separate file, which loads from the same folder.
-make_app --separate 'D:\SEP.OVR' "$work/SEP.OVR" "${title[@]}" "$work/MAIN.OVR"
+build_app MAIN -o "$work/MAIN.OVR" --separate --no-data <<TOML
+[application]
+name = "MAIN"
+$title
+TOML
 run '~' 'D:\MAIN'
 [ "$rc" = 0 ] || fail "separate form: exit status $rc"
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "separate form: line 2 is '$(row 2)'"
 
 # Refusals, each acknowledged, each with exit status 0.
-size=$(stat -c %s "$work/SEP.OVR")
-patch "$work/SEP.OVR" $((size - 1)) 21
+size=$(stat -c %s "$work/MAIN.CFG")
+patch "$work/MAIN.CFG" $((size - 1)) 21
 run '~' 'D:\MAIN'
 [ "$rc" = 0 ] || fail "separate file without its end: exit status $rc"
-[ "$(row 1)" = 'Found Improper Version of D:\SEP.OVR' ] || fail "separate file without its end: '$(row 1)'"
+[ "$(row 1)" = 'Found Improper Version of MAIN.CFG' ] || fail "separate file without its end: '$(row 1)'"
 
 cp "$work/APP.OVR" "$work/FAR.OVR"
 patch "$work/FAR.OVR" 0 01ca9a3b  # settings offset 1,000,000,001
@@ -67,7 +79,14 @@ run '~' 'D:\FAR'
 
 # --- in a terminal: the title screen while the title pause waits --------------------------
 if have_tmux; then
-    make_app "${title[@]}" --setting 164 2 --setting 166 0 "$work/PAUSE.OVR"
+    build_app PAUSE -o "$work/PAUSE.OVR" --no-data <<TOML
+[application]
+name = "PAUSE"
+[settings]
+title_pause = 2
+[title]
+lines = ["{5}THE QUARTERLY BUDGET", "", "{14}prepared for the tests"]
+TOML
     tmux_start p "env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES='D=$work' '$program' 'D:\\PAUSE'"
     wait_idle p 0
     screen=$(t capture-pane -p -t p)

@@ -50,7 +50,9 @@ run_at() {
     [ ${#clone} -eq "$length" ] || echo "a clone folder of ${#clone} characters, not $length" >>"$work/failed.$length"
     for binary in "$@"; do
         ln "$build/$binary" "$here/$binary" 2>/dev/null || cp "$build/$binary" "$here/$binary"
-        if ! (cd "$here" && TMPDIR="$clone/tmp" "./$binary" --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1); then
+        # SHEETRUN_BUILD as ctest gives it: where the tests find sheetbuild.
+        if ! (cd "$here" && TMPDIR="$clone/tmp" SHEETRUN_BUILD="$build" "./$binary" --gtest_brief=1 \
+            --gtest_filter="$filter" >"$log" 2>&1); then
             echo "$binary: $(grep -E '^\[  FAILED  \]' "$log" | sort -u | tr '\n' ' ')" >>"$work/failed.$length"
         fi
     done

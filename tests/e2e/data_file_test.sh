@@ -25,8 +25,19 @@ values_shown() {  # CASE
     [ "$(row 7)" = '3                          250' ] || fail "$1: row 3 is '$(row 7)'"
 }
 
-"$build/make_test_app" --label A1 Budget --number B2 7 --number C3 250 --data "$work/APP.WK1" "$work/APP.OVR" ||
-    fail "make_test_app"
+# The application and, beside it, its initial data file APP.WK1 with the values of B2 and C3
+# (input cells: a data file stores only into cells open for entry).
+build_app APP -o "$work/APP.OVR" <<'TOML'
+[application]
+name = "APP"
+[cells]
+c = """
+A1 Budget
+B2 7      | input
+C3 250    | input
+"""
+TOML
+[ -f "$work/APP.WK1" ] || fail "sheetbuild wrote no APP.WK1"
 mkdir "$work/SUB"
 cp "$work/APP.WK1" "$work/SUB/MINE.WK1"
 

@@ -70,3 +70,44 @@ wait_rc() {  # SESSION
     fail "$1 did not end"
     return 1
 }
+
+# build_app NAME BUILD-OPTION...: `sheetbuild build` of the source read from standard input
+# (kept as $work/NAME.toml), with the options given (-o, --program, --separate, --no-data).
+# Needs $build, the build folder.
+build_app() {
+    local name=$1
+    shift
+    cat >"$work/$name.toml"
+    "$build/sheetbuild" build "$work/$name.toml" "$@" >"$work/build.$name.log" 2>&1 ||
+        { fail "sheetbuild build $name: $(cat "$work/build.$name.log")"; return 1; }
+}
+
+# same_as_expected NAME ACTUAL EXPECTED: the dump ACTUAL is the same as the file EXPECTED
+# (UPDATE=1 copies it there instead; read the diff before committing it).
+same_as_expected() {
+    if [ "${UPDATE:-}" = 1 ]; then
+        cp "$2" "$3"
+    elif ! cmp -s "$2" "$3"; then
+        fail "$1: the screen differs from $(basename "$3"):"
+        diff "$3" "$2" | head -20
+    fi
+}
+
+# demo_in_tmux ROOT: builds the planner demo (apps/planner under ROOT) with its data file
+# and starts it in the tmux session "p" (80x25); `keys N KEY...` then sends keys and waits
+# until the program has taken N events in all. Needs $build and $program.
+demo_in_tmux() {
+    "$build/sheetbuild" build "$1/apps/planner/planner.toml" -o "$work/PLANNER.OVR" >"$work/build.log" 2>&1 ||
+        { fail "the demo does not build: $(cat "$work/build.log")"; return 1; }
+    cat >"$work/run.sh" <<RUN
+cd "$work"
+exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES="D=$work" "$program" 'D:\\PLANNER'
+RUN
+    tmux_start p "sh '$work/run.sh'"
+}
+keys() {
+    local n=$1
+    shift
+    t send-keys -t p "$@"
+    wait_idle p "$n"
+}

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Menus, dialogs and pop-ups of applications built with sheetbuild, run headless from key
-# scripts; each run's screen (and its attributes where colours matter) is compared. The
-# program is sheetrun with an empty data file standing in (loaded_app_program.cpp) until
-# data files load. Argument: the build directory.
+# Menus, dialogs and pop-ups of applications built with sheetbuild (with their initial data
+# files), run headless by sheetrun from key scripts; each run's screen (and its attributes
+# where colours matter) is compared. Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-program="$build/loaded_app_program"
+program="$build/sheetrun"
 builder="$build/sheetbuild"
 source "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8  # cells are counted in characters

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The demo application's menu in a real terminal: the planner built with sheetbuild runs in
-# an 80x25 tmux pane (sheetrun with an empty data file standing in, loaded_app_program.cpp,
-# until data files load); "/" opens its menu bar, a hot key opens a box, arrows and Enter
-# another, and Esc backs out level by level to READY.
+# The demo application's menu in a real terminal: the planner built with sheetbuild (with
+# its initial data file) runs in an 80x25 tmux pane; "/" opens its menu bar, a hot key opens
+# a box, arrows and Enter another, and Esc backs out level by level to READY.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-program="$build/loaded_app_program"
+program="$build/sheetrun"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/lib.sh"
 if ! have_tmux; then
@@ -14,23 +13,9 @@ if ! have_tmux; then
     exit 0
 fi
 
-"$build/sheetbuild" build "$root/apps/planner/planner.toml" -o "$work/PLANNER.OVR" >"$work/build.log" 2>&1 ||
-    { fail "the demo does not build: $(cat "$work/build.log")"; finish menus_tmux; }
-
-cat >"$work/run.sh" <<RUN
-cd "$work"
-exec env TERM=tmux-256color SHEETRUN_IDLE_TITLE=1 SHEETRUN_DRIVES="D=$work" "$program" 'D:\\PLANNER'
-RUN
-tmux_start p "sh '$work/run.sh'"
+demo_in_tmux "$root" || finish menus_tmux
 screen() { t capture-pane -p -N -t p; }
 line() { screen | sed -n "$(($1 + 1))p"; }  # ROW (from 0)
-# keys N KEY...: sends the keys and waits until the program has taken N events in all.
-keys() {
-    local n=$1
-    shift
-    t send-keys -t p "$@"
-    wait_idle p "$n"
-}
 
 wait_idle p 0
 keys 1 x  # past the title screen

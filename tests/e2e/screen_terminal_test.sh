@@ -5,17 +5,15 @@
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-# The program with an empty application's loaders (empty_app_program.cpp): start-up reaches
-# the worksheet until application files load.
-program="$build/empty_app_program"
+program="$build/sheetrun"
 source "$(dirname "$0")/lib.sh"
 if ! have_tmux; then
     echo "SKIP: tmux is not installed"
     exit 0
 fi
 
-# A program file whose block the start-up accepts.
-perl -e 'print pack("V7", 28, 40, 0, 50, 60, 70, 80), pack("VV", 29, 0x1DEBED67)' >"$work/APP.OVR"
+# An empty application with its data file, every cell open to entries.
+build_app APP -o "$work/APP.OVR" <<<$'[application]\nname = "APP"\n[sheet]\nprotection = false'
 
 # The pane's colours as the dump writes them: per row 80 cells, two hex digits each. SGR
 # state carries over from line to line; a cell is one UTF-8 character.

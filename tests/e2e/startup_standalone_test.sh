@@ -14,8 +14,14 @@ perl -0777 -i -pe '
     s/(RAZUZA\x00\x67\xED\xEB\x1D)SHEETRUN1/${1}BUDGET++0/;
 ' "$work/budget"
 chmod +x "$work/budget"
-# A copy of the program with an application block appended: make_app PROGRAM OUT.
-make_app() { "$build/make_test_app" --program "$1" "$2" || fail "make_test_app failed"; }
+# The standalone program of the application BUDGET: make_app OUT, a copy of sheetrun patched
+# by sheetbuild, with the block appended.
+make_app() {
+    build_app BUDGET --program "$1" --runtime "$build/sheetrun" --no-data <<'TOML'
+[application]
+name = "BUDGET"
+TOML
+}
 
 # run PROGRAM KEYS [VAR=value ...] [-- ARGUMENT ...]: headless in the work folder (drive D:);
 # the exit status in $rc.
@@ -45,7 +51,7 @@ run "$work/budget" '~' -- 'D:\NODIR\DATA'
 
 # BUDGET.EXE along PATH is preferred to the running file.
 mkdir "$work/bin"
-make_app "$work/budget" "$work/bin/BUDGET.EXE"
+make_app "$work/bin/BUDGET.EXE"
 run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
 [ "$rc" = 0 ] || fail "BUDGET.EXE on PATH: exit status $rc"
 # Accepted: the application loads and start-up goes on to the data file, which is missing:
@@ -53,9 +59,7 @@ run "$work/budget" 'x' SHEETRUN_PATH='D:\BIN'
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "BUDGET.EXE on PATH: line 2 is '$(row 2)'"
 
 # The running file with the block appended.
-make_app "$work/budget" "$work/budget.new"
-mv "$work/budget.new" "$work/budget"
-chmod +x "$work/budget"
+make_app "$work/budget"
 run "$work/budget" 'x'
 [ "$rc" = 0 ] || fail "appended block: exit status $rc"
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "appended block: line 2 is '$(row 2)'"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Start-up from the outside: the usage text, a missing application file, and a small
-# application file that loads, after which start-up reaches the data-file reader (not built
-# yet), says so and ends in order; headless, and in tmux when it is there.
+# Start-up from the outside: the usage text, a missing application file, a small
+# application file that loads without its data file (the data file's message and prompt),
+# and one with its data file that reaches the command loop, where F10 (the graph key, absent)
+# rings the bell; headless, and in tmux when it is there.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -10,8 +11,10 @@ source "$(dirname "$0")/lib.sh"
 
 usage='Correct Syntax is: SHEETRUN ProgramName [DataFileName]'
 
-# A small application file of its own: the block and the trailer.
-"$build/make_test_app" "$work/APP.OVR" || fail "make_test_app failed"
+# A small application file of its own, without a data file; and one with its data file,
+# which reaches the command loop.
+build_app APP -o "$work/APP.OVR" --no-data <<<$'[application]\nname = "APP"'
+build_app LOOP -o "$work/LOOP.OVR" <<<$'[application]\nname = "LOOP"\n[cells]\nc = "A1 Budget"'
 
 # run KEYS [ARGUMENT ...]: headless, D: is the work folder; the status is in $rc.
 run() {
@@ -40,6 +43,11 @@ missing='File does not exist'
 run '~' 'D:\APP'
 [ "$rc" = 0 ] || fail "a valid application: exit status $rc"
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "a valid application: line 2 is '$(row 2)'"
+
+run '{F10}' 'D:\LOOP'
+[ "$rc" = 0 ] || fail "the command loop: exit status $rc"
+[ "$(row 1)" = "A1: PR (F) 'Budget" ] || fail "the command loop: line 1 is '$(row 1)'"
+[ ! -s "$work/stderr" ] || fail "the command loop: messages '$(cat "$work/stderr")'"
 
 printf 'not an application' >"$work/BAD.OVR"
 run '~' 'D:\BAD'
@@ -91,6 +99,13 @@ if have_tmux; then
     if wait_rc b; then
         [ "$(cat "$work/rc.b")" = 0 ] || fail "tmux: no data file name, exit status $(cat "$work/rc.b")"
     fi
+
+    start c "'D:\\LOOP'"
+    wait_idle c 0
+    [ "$(t display -p -t c '#{window_bell_flag}')" = 0 ] || fail "tmux: no bell before a key"
+    t send-keys -t c F10
+    wait_idle c 1
+    [ "$(t display -p -t c '#{window_bell_flag}')" = 1 ] || fail "tmux: F10 rings the bell in the command loop"
 else
     echo "SKIP: tmux is not installed (terminal part)"
 fi

@@ -42,6 +42,23 @@ TEST_F(RangeNamesTest, TableStaysSortedShorterPrefixFirst) {
     EXPECT_EQ(FindName(""), ~1);
 }
 
+// Names are kept in upper case; a name typed in lower case finds the same row, while one
+// kept with lower-case letters of its own is still found as it stands. The table itself
+// (FindName) compares exactly.
+TEST_F(RangeNamesTest, ATypedNameInLowerCaseFindsTheUpperCaseName) {
+    for (const char* name : {"RATE", "TOTAL", "Mixed"})
+        ASSERT_EQ(CreateName(name, {1, 1, 1, 1}), NameStatus::kOk) << name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Mixed", "RATE", "TOTAL"}));
+    EXPECT_EQ(FindTypedName("total"), 3);
+    EXPECT_EQ(FindTypedName("Rate"), 2);
+    EXPECT_EQ(FindTypedName("Mixed"), 1);
+    EXPECT_EQ(FindTypedName("mixed"), ~4) << "no MIXED: the miss is the text's own insert position";
+    EXPECT_EQ(FindTypedName("tot"), ~4) << "after every upper-case name";
+    EXPECT_EQ(FindName("total"), ~4);
+    CellRange r{};
+    EXPECT_TRUE(ResolveName("rate", r));
+}
+
 TEST_F(RangeNamesTest, RangeOfAName) {
     g_state.last_row = 2000;
     ASSERT_EQ(CreateName("COSTS", {3, 9, 2, 4}), NameStatus::kOk);   // corners normalised

@@ -3,6 +3,7 @@
 // and the "Enter Data File Name" prompt until a name loads or none is given.
 #include "files/data_file.h"
 #include "files/data_writer.h"
+#include "sheet/worksheet_state.h"
 #include "startup_fixture.h"
 #include "ui/resources.h"
 
@@ -76,6 +77,25 @@ TEST_F(DataFileLoopTest, AnEmptyAnswerEndsTheProgram) {
     ASSERT_TRUE(h_.Ended()) << "no name: the end, without waiting for more input";
     EXPECT_EQ(h_.ExitCode(), 0);
     EXPECT_EQ(pc::DosOpenFileCount(), 0);
+}
+
+// The data file brings the input values only; the formulas that read them are worked out
+// when it has loaded, as after a Get: at once with automatic recalculation, else CALC shows.
+TEST_F(DataFileLoopTest, FormulasFollowTheLoadedValues) {
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "automatic" : "manual");
+        support::TestApplication app;
+        app.numbers = {{1, 1, "7"}};
+        app.formulas = {{2, 1, "A1*6"}};
+        app.prepare = [automatic] { sheet::g_state.automatic_recalculation = automatic ? -1 : 0; };
+        Write("CALC.OVR", MakeApplication(app).main);
+        Write("CALC.WK1", files::BuildDataFileImage(files::CurrentDataFileOptions()));
+        Start({"D:\\CALC"});
+        ASSERT_FALSE(h_.Ended());
+        EXPECT_EQ(h_.Row(4), automatic ? "1          7       42" : "1          7        0");
+        EXPECT_EQ(h_.Row(24).find("CALC") != std::string::npos, !automatic) << h_.Row(24);
+        h_.Finish();
+    }
 }
 
 }  // namespace

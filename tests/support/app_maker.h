@@ -1,6 +1,6 @@
-// Application files for tests, made with the program's own writer from a fresh worksheet:
-// a few cells, a title, settings changes, menus and messages. The end-to-end scripts get the
-// same through `make_test_app` (tests/e2e/tools).
+// Application files for the in-process tests, made with the program's own writer from a
+// fresh worksheet: a few cells, a title, settings changes, menus and messages. (The
+// end-to-end scripts build theirs from sources with sheetbuild.)
 //
 //   support::TestApplication app;
 //   app.labels.push_back({1, 1, "Budget"});

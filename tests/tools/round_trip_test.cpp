@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/program_end.h"
+#include "entry/cell_entry.h"
+#include "files/data_file.h"
 #include "feature_sources.h"
 #include "sheet/cell_store.h"
+#include "sheet/worksheet_state.h"
 #include "sheetbuild/application_image.h"
 #include "sheetbuild/host_files.h"
 #include "sheetbuild/loaded_application.h"
@@ -149,6 +153,68 @@ TEST_F(RoundTripTest, SourcesLoadBackAndDumpToTheSameBytes) {
             EXPECT_TRUE(again.separate == image.separate) << "the separate file differs";
         }
     }
+}
+
+// The cell records of a data file by cell (column, row from 0), each with its bytes.
+std::map<std::pair<int, int>, std::vector<uint8_t>> CellRecords(const std::vector<uint8_t>& file) {
+    std::map<std::pair<int, int>, std::vector<uint8_t>> cells;
+    for (size_t at = 0; at + 4 <= file.size();) {
+        const int type = file[at] | file[at + 1] << 8;
+        const size_t length = file[at + 2] | file[at + 3] << 8;
+        if (type >= 12 && type <= 16 && length >= 5 && at + 4 + length <= file.size())
+            cells[{file[at + 5] | file[at + 6] << 8, file[at + 7] | file[at + 8] << 8}].assign(
+                file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + 4 + length));
+        at += 4 + length;
+    }
+    return cells;
+}
+
+// The values come back through the initial data file: loaded by the runtime's data-file
+// loader into the loaded application, every cell gives the record the source gave, except
+// protected constants, which the loader does not store into while protection is on (the
+// builder warns about them).
+TEST_F(RoundTripTest, ValuesComeBackThroughTheInitialDataFile) {
+    int compared = 0, refusals = 0;
+    for (const testing::Feature& f : testing::kFeatures) {
+        SCOPED_TRACE(f.name);
+        Application app;
+        Diagnostics d;
+        ASSERT_TRUE(ReadSourceText(f.source, "feature.toml", app, d)) << d.Text();
+        const std::vector<uint8_t> data = InitialDataFile();
+        BuiltImage image;
+        ASSERT_EQ(BuildImage(RecordsOf(app), {}, image), "");
+        const std::string path = Write(image, Form::kOwnFile, app.name);
+        std::string error;
+        ASSERT_TRUE(WriteHostFiles({{dir + "/" + app.name + ".WK1", &data, false}}, error)) << error;
+
+        LoadedFile loaded;
+        ASSERT_EQ(LoadApplicationFile(path, loaded), "");
+        files::InstallDataFilePorts({entry::StoreCellValue, nullptr});
+        ASSERT_EQ(files::LoadDataFile(app.name + ".WK1", files::kRetrieve, ""),
+                  files::kDataFileLoaded);
+        files::ReleaseReservation();
+        const auto want = CellRecords(data);
+        const auto got = CellRecords(InitialDataFile());
+        for (const auto& [cell, record] : want) {
+            const std::string where = sheet::AddressText(cell.first + 1, cell.second + 1);
+            ASSERT_TRUE(sheet::Find(cell.first + 1, cell.second + 1)) << where;
+            const uint16_t flags = sheet::RecordForReading(sheet::CursorPosition())->flags;
+            const bool refused = sheet::g_state.global_protection != 0 &&
+                                 (flags & sheet::CellFlags::kProtected) &&
+                                 !(flags & sheet::CellFlags::kFormula);
+            const auto back = got.find(cell);
+            if (refused) {
+                EXPECT_TRUE(back == got.end() || back->second != record) << where;
+                ++refusals;
+            } else {
+                EXPECT_TRUE(back != got.end() && back->second == record) << where;
+                ++compared;
+            }
+        }
+        EXPECT_LE(got.size(), want.size());
+    }
+    EXPECT_GT(compared, 10) << "the features' values";
+    EXPECT_GT(refusals, 0) << "a protected constant among them";
 }
 
 // A file that is not an application is refused with the runtime's own message.

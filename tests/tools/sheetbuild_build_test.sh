@@ -39,13 +39,32 @@ head_hex() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
 
 demo="$root/apps/planner/planner.toml"
 
-# The application file: the block and its trailer.
+# The application file: the block and its trailer; beside it the initial data file, named
+# after the file with the data-file extension, starting with the beginning record (type 0,
+# length 2, version 0x0404) and the range record.
 expect "build -o" 0 "$tool" build "$demo" -o PLANNER.OVR
 contains "build -o" "$out" "PLANNER.OVR: application PLANNER"
+contains "build -o" "$out" "its data in PLANNER.PLN"
 [ "$(tail_hex PLANNER.OVR 4)" = "67edeb1d" ] || fail "build -o: no trailer signature"
+[ "$(head_hex PLANNER.PLN 10)" = "00000200040406000800" ] || fail "build -o: PLANNER.PLN starts $(head_hex PLANNER.PLN 10)"
+[ "$(tail_hex PLANNER.PLN 4)" = "01000000" ] || fail "build -o: PLANNER.PLN does not end with the end record"
+mkdir other
+expect "build -o, another name" 0 "$tool" build "$demo" -o other/mine.ovr
+[ -f other/mine.PLN ] || fail "build -o other/mine.ovr: the data file is not other/mine.PLN: $(ls other)"
+printf '[application]\nname = "SAME"\ndata_extension = "OVR"\n' >same.toml
+expect "data file over the application" 1 "$tool" build same.toml -o same.ovr
+contains "data file over the application" "$err" "would replace same.ovr"
+[ ! -e same.ovr ] || fail "data file over the application: same.ovr written"
+mkdir nodata
+expect "build --no-data" 0 "$tool" build "$demo" -o nodata/PLANNER.OVR --no-data
+[ "$(ls nodata)" = "PLANNER.OVR" ] || fail "build --no-data: $(ls nodata)"
 
 # The standalone program: the runtime with its record patched and the block appended.
-expect "build --program" 0 "$tool" build "$demo" --program planner
+mkdir standalone
+expect "build --program" 0 "$tool" build "$demo" --program standalone/planner
+[ "$(ls standalone | tr '\n' ' ')" = "PLANNER.PLN planner " ] ||
+    fail "build --program: the data file is named after the application: $(ls standalone)"
+mv standalone/planner planner
 [ -x planner ] || fail "build --program: not executable"
 perl -0777 -ne 'exit(/RAZUZA\x00\x67\xED\xEB\x1DPLANNER\+0/ ? 0 : 1)' planner || fail "build --program: record not patched"
 [ "$(tail_hex planner 4)" = "67edeb1d" ] || fail "build --program: no trailer"
@@ -58,6 +77,7 @@ mkdir sep
 expect "build --separate" 0 "$tool" build "$demo" -o sep/PLANNER.OVR --separate
 [ "$(head_hex sep/PLANNER.OVR 4)" = "00000000" ] || fail "separate: settings offset not 0"
 [ "$(tail_hex sep/PLANNER.CFG 4)" = "22222222" ] || fail "separate: PLANNER.CFG does not end in 22 22 22 22"
+cmp -s sep/PLANNER.PLN PLANNER.PLN || fail "separate: the data file differs from the combined form's"
 
 # A source with errors writes nothing, and leaves no temporary file.
 printf '[application]\nname = "BAD"\n[cells]\nc = """\nA1 +A1\n"""\n' >bad.toml
@@ -65,10 +85,13 @@ expect "errors" 1 "$tool" build bad.toml -o BAD.OVR
 contains "errors" "$err" "bad.toml:5:4: error: circular reference: A1 -> A1"
 contains "errors" "$err" "nothing written"
 [ ! -e BAD.OVR ] || fail "errors: BAD.OVR written"
+[ ! -e BAD.WK1 ] || fail "errors: BAD.WK1 written"
 [ -z "$(ls | grep part)" ] || fail "errors: a temporary file is left: $(ls)"
 cp PLANNER.OVR before.ovr
+cp PLANNER.PLN before.pln
 expect "errors keep an old file" 1 "$tool" build bad.toml -o PLANNER.OVR
 cmp -s PLANNER.OVR before.ovr || fail "errors: the old PLANNER.OVR changed"
+cmp -s PLANNER.PLN before.pln || fail "errors: the old PLANNER.PLN changed"
 
 # Command-line mistakes.
 expect "no output" 2 "$tool" build "$demo"
@@ -89,13 +112,14 @@ contains "dump a program" "$out" "a standalone program"
 expect "dump not an application" 1 "$tool" dump bad.toml
 contains "dump not an application" "$err" "Found Improper Version of"
 
-# build -> dump --source -> build: the same bytes, in each form.
+# build -> dump --source -> build: the same bytes, in each form. The data files are not
+# compared: an application file keeps no values, so the dumped source has none.
 roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
     local name=$1 src=$2
     shift 2
     rm -rf rt && mkdir rt
     expect "$name: build" 0 "$tool" build "$src" "$@"
-    expect "$name: dump --source" 0 "$tool" dump --source "rt/$(ls rt | grep -v CFG | head -1)"
+    expect "$name: dump --source" 0 "$tool" dump --source "rt/$(ls rt | grep -v 'CFG\|PLN' | head -1)"
     [ -z "$err" ] || fail "$name: dump --source warned: $err"
     printf '%s\n' "$out" >rt.toml
     mkdir -p again
@@ -104,6 +128,7 @@ roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
     for a in "$@"; do args+=("${a/rt\//again/}"); done
     expect "$name: rebuild" 0 "$tool" build rt.toml "${args[@]}"
     for f in rt/*; do
+        [ "${f%.PLN}" = "$f" ] || continue
         cmp -s "$f" "again/$(basename "$f")" || fail "$name: $(basename "$f") differs after the round trip"
     done
 }

@@ -57,6 +57,36 @@ TEST_F(SourceTest, SettingsByName) {
     EXPECT_EQ(sheet::SettingsString(sheet::kHelpFileString), "");
 }
 
+// A constant gets its value from the data file, which cannot store into a protected cell
+// while protection is on: the source is warned, at the cell.
+TEST_F(SourceTest, ProtectedConstantsAreWarnedAbout) {
+    struct Case {
+        const char* sheet;
+        const char* cell;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"", "B3 12", "app.toml:7:1: warning: B3 is a protected number"},
+        {"", "B3 12 | fixed:2", "app.toml:7:1: warning: B3 is a protected number"},
+        {"", "B3 'total | highlight", "app.toml:7:1: warning: B3 is a protected label with marks"},
+        {"", "B3 12 | input", nullptr},
+        {"", "B3 12 | unprotected", nullptr},
+        {"", "B3 'total", nullptr},  // a fixed label keeps its text
+        {"", "B3 +A1*2", nullptr},   // a formula works its value out
+        {"protection = false", "B3 12", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        ASSERT_TRUE(Read(WithName(std::string("[sheet]\n") + c.sheet + "\n[cells]\nc = '''\n" +
+                                  c.cell + "\n'''\n")))
+            << messages;
+        if (c.warning)
+            EXPECT_NE(messages.find(c.warning), std::string::npos) << messages;
+        else
+            EXPECT_EQ(messages, "");
+    }
+}
+
 TEST_F(SourceTest, ApplicationColoursAndTitle) {
     ASSERT_TRUE(Read(R"T(
 [application]

@@ -1,6 +1,7 @@
 #include "sheetbuild/application_image.h"
 
 #include "files/app_writer.h"
+#include "files/data_writer.h"
 #include "ui/resource_block.h"
 
 namespace sheetbuild {
@@ -96,6 +97,12 @@ std::string BuildImage(const ApplicationRecords& records, const ImageRequest& re
     out.main = std::move(image.main);
     out.separate = std::move(image.separate);
     return {};
+}
+
+std::vector<uint8_t> InitialDataFile() {
+    files::DataFileOptions options = files::CurrentDataFileOptions();
+    if (options.save_mode == 0) options.save_mode = 1;
+    return files::BuildDataFileImage(options);
 }
 
 }  // namespace sheetbuild

@@ -27,4 +27,10 @@ struct BuiltImage {
 std::string BuildImage(const ApplicationRecords& records, const ImageRequest& request,
                        BuiltImage& out);
 
+// The application's initial data file: the values of the program's cells now, written as
+// /File Save writes them (whole sheet, the settings' compression and mask), with the
+// formulas' values even when the save mode keeps input values only, so that a sheet with
+// manual recalculation starts with its results.
+std::vector<uint8_t> InitialDataFile();
+
 }  // namespace sheetbuild

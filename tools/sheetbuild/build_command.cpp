@@ -1,9 +1,14 @@
-// sheetbuild build SOURCE (-o FILE | --program FILE) [--separate] [--runtime PROGRAM]: reads
-// the source and writes the application file, or the standalone program; with --separate
-// the settings, menus and messages go into a file of their own beside it.
+// sheetbuild build SOURCE (-o FILE | --program FILE) [--separate] [--runtime PROGRAM]
+// [--no-data]: reads the source and writes the application file, or the standalone program;
+// with --separate the settings, menus and messages go into a file of their own beside it.
+// The application's initial data file (the values of its cells, which the application file
+// does not keep) goes beside it too, under the name the runtime looks for first, unless
+// --no-data says not to.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include "sheetbuild/host_files.h"
 #include "sheetbuild/program_image.h"
 #include "sheetbuild/source_reader.h"
+#include "sheet/settings_block.h"
 
 namespace sheetbuild {
 namespace {
@@ -28,7 +34,23 @@ const Option kBuildOptions[] = {
      "put settings, menus and messages into NAME.CFG beside the output"},
     {"--runtime", "PROGRAM", false,
      "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
+    {"--no-data", nullptr, false, "do not write the initial data file"},
 };
+
+// The data file the runtime opens when none is named: for an application file its name
+// with the data-file extension, for a standalone program the application's name with it
+// (in the start directory, which is where the program is taken to be run from).
+std::string DataFilePath(const std::string& target, bool standalone, const std::string& name) {
+    const std::string extension(sheet::SettingsDataExtension());
+    const std::string base = standalone ? name : std::filesystem::path(target).stem().string();
+    return HostSibling(target, extension.empty() ? base : base + "." + extension);
+}
+
+bool SameHostName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 int Refused(const std::string& text) {
     std::fprintf(stderr, "sheetbuild build: %s\n", text.c_str());
@@ -51,12 +73,13 @@ int BuildCommand(Arguments args) {
             return 2;
     }
     std::string output, program, runtime;
-    bool separate = false;
+    bool separate = false, data = true;
     for (const GivenOption& o : parsed.options) {
         if (o.name == std::string_view("-o")) output = o.value;
         if (o.name == std::string_view("--program")) program = o.value;
         if (o.name == std::string_view("--runtime")) runtime = o.value;
         if (o.name == std::string_view("--separate")) separate = true;
+        if (o.name == std::string_view("--no-data")) data = false;
     }
     if (output.empty() == program.empty())
         return CommandLineError(kBuildSpec, "give either -o FILE or --program FILE");
@@ -91,19 +114,30 @@ int BuildCommand(Arguments args) {
         if (p != PatchStatus::kOk) return Refused(runtime + ": " + PatchStatusText(p));
     }
     if (separate) request.separate_name = app.name + ".CFG";
+    // The values as the source made them, before the image is laid out.
+    const std::vector<uint8_t> data_image = data ? InitialDataFile() : std::vector<uint8_t>{};
     BuiltImage image;
     const std::string error = BuildImage(RecordsOf(app), request, image);
     if (!error.empty()) return Refused(error);
 
     const std::string separate_path = separate ? HostSibling(target, request.separate_name) : "";
+    const std::string data_path = data ? DataFilePath(target, !program.empty(), app.name) : "";
+    // The runtime matches names without regard to case: a data file named like the
+    // application's own file would take its place.
+    for (const std::string& other : {target, separate_path})
+        if (!data_path.empty() && !other.empty() && SameHostName(data_path, other))
+            return Refused("the data file " + data_path + " would replace " + other +
+                           ": give data_extension another value, or build with --no-data");
     std::string write_error;
-    if (!WriteHostFiles(
-            {{target, &image.main, !program.empty()}, {separate_path, &image.separate, false}},
-            write_error))
+    if (!WriteHostFiles({{target, &image.main, !program.empty()},
+                         {separate_path, &image.separate, false},
+                         {data_path, &data_image, false}},
+                        write_error))
         return Refused(write_error);
-    std::printf("%s: application %s, %zu bytes%s\n", target.c_str(), app.name.c_str(),
+    std::printf("%s: application %s, %zu bytes%s%s\n", target.c_str(), app.name.c_str(),
                 image.main.size(),
-                separate ? (", settings and menus in " + separate_path).c_str() : "");
+                separate ? (", settings and menus in " + separate_path).c_str() : "",
+                data ? (", its data in " + data_path).c_str() : "");
     return 0;
 }
 

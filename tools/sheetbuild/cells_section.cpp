@@ -276,6 +276,7 @@ void ReadTemplates(Reader& r, const toml::table& t) {
                 e.number.type = sheet::ValueType::kInt16;
                 e.number.int16 = static_cast<int16_t>(*topic);
                 e.pos = e.content = PosOf(r, *h);
+                e.template_help = true;
                 r.cells.push_back(std::move(e));
             }
         }
@@ -514,6 +515,21 @@ void BuildWorksheet(Reader& r) {
             r.diag.Warning(r.templates_pos, "no macro sets the template table: a start-up "
                                             "macro needs {TEMPLATETABLE " + r.template_name + "}");
     }
+    // Numbers and the texts of labels with marks reach the cells only through the data
+    // file, which cannot store into a protected cell while protection is on.
+    if (sheet::g_state.global_protection != 0)
+        for (const size_t i : cells) {
+            const CellEntry& e = r.cells[i];
+            if (!e.marks.Protected() || e.template_help) continue;
+            const char* what = e.kind == Kind::kNumber                     ? "number"
+                               : e.kind == Kind::kLabel && !CompactLabel(e) ? "label with marks"
+                                                                            : nullptr;
+            if (what)
+                r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
+                                          ": the application file keeps no value for it and the "
+                                          "data file cannot store into a protected cell, so it "
+                                          "is empty when the application runs");
+        }
     if (r.diag.HasErrors()) return;
 
     std::vector<size_t> record_entries;

@@ -11,11 +11,19 @@ namespace sheetbuild {
 namespace {
 
 constexpr const char* kStarter = R"TOML(# @NAME@: an application source. `sheetbuild check @FILE@` reads it and reports what it
-# holds; docs/sheetbuild.md describes every section.
+# holds; docs/sheetbuild.md describes every section. To build it and run it:
+#
+#   sheetbuild build @FILE@ -o @NAME@.OVR    (and its data file, @NAME@.WK1, beside it)
+#   sheetrun @NAME@.OVR
 
 [application]
 name = "@NAME@"
 data_extension = "WK1"
+
+[settings]
+title_pause = 2               # the title screen waits for a key
+title_message_column = 20     # where "Press any key to continue..." stands
+title_message_row = 12
 
 [title]
 lines = [
@@ -28,6 +36,7 @@ lines = [
 last_column = "H"
 last_row = 100
 widths = { A = 20 }
+pointer = "B3"                # the cell pointer starts on the first figure
 
 [cells]
 listing = '''

@@ -33,6 +33,7 @@ struct CellEntry {
     CellMarks marks;
     SourcePos pos;      // the address
     SourcePos content;  // the content's first character
+    bool template_help = false;  // the help topic of a template row, made by the builder
 };
 
 // Where a string value's text begins, so that positions inside it can be named: the line
