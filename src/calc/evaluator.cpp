@@ -275,8 +275,7 @@ inline const uint8_t* Advance(const uint8_t* operand, uint16_t word) {
             return exec::StartFormula(run, operand, word);
         case Fast::kFunction: {
             pc = operand;
-            const OperationRow& row = RowOf(word);
-            return row.function ? row.function() : FunctionNotYetAvailable(Number(row.op));
+            return RowOf(word).function();
         }
         case Fast::kSumStart:
             pc = operand + StepOf(Op::kSumStart);

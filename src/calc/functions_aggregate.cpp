@@ -1,4 +1,5 @@
-// The aggregates: @SUM, @AVG, @COUNT, @MIN, @MAX (and the accumulation @VAR and @STD use).
+// The aggregates: @SUM, @AVG, @COUNT, @MIN, @MAX, @VAR and @STD (the database functions
+// finish with the same operations).
 //
 //   454|455|456  { argument ( 462..466 | 467..471 ) | 457..461 cell }  80..84, 87, 88
 //
@@ -6,6 +7,7 @@
 // code that misuses it computes ERR); each argument is added in turn; the function's own
 // operation replaces the level with the result.
 #include <algorithm>
+#include <cmath>
 
 #include "calc/evaluator_run.h"
 #include "calc/functions_table.h"
@@ -226,6 +228,16 @@ Flow Result(double v) {
 
 }  // namespace
 
+Flow AccumulateInto(Accumulate what, const sheet::CellRange& r) { return AddRange(what, r); }
+
+void OpenAccumulator(AggregateKind kind) {
+    sheet::Top().type = ValueType::kErr;
+    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
+    a = Accumulator{};
+    a.open = true;
+    a.kind = kind;
+}
+
 void ResetAggregates() {
     g_aggregates = Aggregates{};
     g_aggregates.finger_column = -1;
@@ -283,6 +295,34 @@ Flow Extreme() {
 Flow FnMin() {
     return Extreme();
 }
+
+namespace {
+// The population variance: (count * squares - sum^2) / count^2; what rounding makes
+// negative is 0. Nothing counted is ERR.
+bool Variance(double& v) {
+    Accumulator* a = Finish();
+    if (!a) return false;
+    if (a->count == 0) {
+        sheet::Top().type = ValueType::kErr;
+        return false;
+    }
+    const double n = a->count;
+    const double sum = a->integer_sum + a->double_sum;
+    v = (n * a->squares - sum * sum) / (n * n);
+    if (v < 0) v = 0;
+    return true;
+}
+}  // namespace
+
+Flow FnVar() {
+    double v;
+    return Variance(v) ? Result(v) : Flow::kNext;
+}
+
+Flow FnStd() {
+    double v;
+    return Variance(v) ? Result(std::sqrt(v)) : Flow::kNext;
+}
 Flow FnMax() {
     return Extreme();
 }
@@ -292,10 +332,7 @@ namespace exec {
 // 454, 455, 456: pushes an empty accumulator.
 Flow StartAggregate(Exec&, const uint8_t*, uint16_t word) {
     if (sheet::PushErr() != sheet::StackStatus::kOk) return Flow::kAbandon;
-    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
-    a = Accumulator{};
-    a.open = true;
-    a.kind = static_cast<AggregateKind>(DetailOf(word));
+    OpenAccumulator(static_cast<AggregateKind>(DetailOf(word)));
     return Flow::kNext;
 }
 

@@ -2,13 +2,23 @@
 // accumulators.
 //
 // A function takes its arguments from the value stack (the first deepest) and leaves one
-// value. Its handler is named in its row of the operation table (calc/opcodes.h); a
-// function whose handler is not written yet runs FunctionNotYetAvailable: it removes the
-// function's stack arguments and leaves ERR, so a formula using one computes on with ERR.
+// value. Its handler is named in its row of the operation table (calc/opcodes.h): every
+// function has one.
+//
+//   functions_basic.cpp      constants and tests, @IF, @RAND, @NOW
+//   functions_math.cpp       @ABS ... @ROUND
+//   functions_dates.cpp      @DATE ... @TIMEVALUE
+//   functions_financial.cpp  @PMT ... @DDB, @NPV, @IRR
+//   functions_aggregate.cpp  454-471, @SUM @AVG @COUNT @MIN @MAX @VAR @STD
+//   functions_lookup.cpp     @VLOOKUP @HLOOKUP @INDEX @COLS @ROWS @@ @S @N @CELL @CELLPOINTER
+//   functions_strings.cpp    @LENGTH ... @STRING
+//   functions_database.cpp   @DSUM ... @DSTD over calc/criteria.h
+//   functions_table.cpp      calling them, @APP
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "calc/evaluator.h"
 #include "calc/opcodes.h"
@@ -24,22 +34,39 @@ constexpr std::array<FunctionHandler, 256> MakeFunctionHandlers() {
 }
 }  // namespace detail
 
-// Handlers by operation number, from the operation table; null for the functions that are
-// not available yet.
+// Handlers by operation number, from the operation table; null for numbers that are no
+// function.
 inline constexpr std::array<FunctionHandler, 256> kFunctionHandlers =
     detail::MakeFunctionHandlers();
 
-// Runs function `number` (31 to 121, or the exchanged forms 298, 303, 319 after their
-// exchange): its handler, or FunctionNotYetAvailable.
-Flow CallFunction(int number);
+namespace detail {
+constexpr bool EveryFunctionHasItsHandler() {
+    for (int n = kFirstFunction; n <= kLastFunction; ++n) {
+        const OperationRow& r = kOperations[n];
+        const bool own_handler = r.operand != Operand::kNone;  // @CHOOSE, @APP
+        if (r.arguments != kNotFunction && !own_handler && r.function == nullptr) return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::EveryFunctionHasItsHandler(), "a function row without its handler");
 
-// The functions that have no handler yet: removes their stack arguments (`app_arguments`:
-// the values an @APP call pushed) and leaves ERR.
-Flow FunctionNotYetAvailable(int number, int app_arguments = 0);
+// Runs function `number` (31 to 121, or the exchanged forms 298, 303, 319 after their
+// exchange). A number that is no function leaves ERR.
+Flow CallFunction(int number);
 
 // Values a function takes from the stack (ranges come as range operands, not values; an
 // aggregate's finishing operation takes its accumulator; @APP's come with its operand).
 int StackArguments(int number);
+
+// --- @CELL("FILENAME") ------------------------------------------------------------------
+
+// The current worksheet file's name comes from the layer that loads and saves data files,
+// which installs the hook; without it the name is empty.
+struct InformationHooks {
+    std::string_view (*worksheet_file)();
+};
+extern InformationHooks g_information_hooks;
 
 // --- @RAND --------------------------------------------------------------------------------
 
@@ -57,10 +84,8 @@ int NextRandom();
 
 // --- Dates --------------------------------------------------------------------------------
 
-// The serial number of a date (year - 1900 from 0 to 199, month, day): 1 is 1 January 1900
-// and every year divisible by 4 is a leap year, 1900 included. -1 when the date is invalid.
-int32_t DateSerial(int year, int month, int day);
-// The serial of a date and time of day as @NOW gives it (-1 outside 1900 to 2099).
+// The serial of a date and time of day as @NOW gives it (-1 outside 1900 to 2099); the
+// calendar is calc/dates.h.
 double DateTimeSerial(const pc::DosDateTime& t);
 
 // --- Aggregates ---------------------------------------------------------------------------
@@ -91,5 +116,10 @@ void ResetAggregates();
 
 // The operations 454-471 are the handlers StartAggregate, AccumulateCell, AccumulateRange
 // and AccumulateValue (calc/handlers.h).
+
+// The top level becomes an empty accumulator of `kind` (the database functions start so).
+void OpenAccumulator(AggregateKind kind);
+// Adds every existing, non-blank cell of the range to the accumulator at the top.
+Flow AccumulateInto(Accumulate what, const sheet::CellRange& r);
 
 }  // namespace calc
