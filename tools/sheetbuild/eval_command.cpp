@@ -133,6 +133,9 @@ int Run(Arguments args) {
         }
     }
     PrepareWorksheet();
+    // The cells made below carry attribute index 0: let it be the default triple, as an
+    // application's table has it, before a label prefix interns another one.
+    (void)sheet::FindOrAddAttributes(sheet::kDefaultAttributes);
     for (const std::string_view setting : settings)
         if (!ApplySetting(setting))
             return CommandLineError(kEvalSpec, "bad setting \"" + std::string(setting) + "\"");
