@@ -376,8 +376,8 @@ bool NextMatchingRecord(int direction) {
     bool match = false;
     for (;;) {
         const int index = g_criteria.record_index + direction;
-        if (direction > 0 ? index >= count : index < 0) break;
         g_criteria.record_index = index;
+        if (direction > 0 ? index >= count : index < 0) break;
         g_eval.record_index = static_cast<int16_t>(index);
         const int depth = sheet::StackDepth();
         if (RunCompiled(g_criteria.code) == RunStatus::kStackFull) break;
