@@ -97,9 +97,12 @@ struct Accumulator {
     uint8_t error;     // 0, or the worst error met: NA or ERR (ValueType)
     bool has_double;   // something was added to the double sum
     bool has_extreme;  // @MIN, @MAX: a value was met
+    // Integers and doubles alternate: the range walk keeps these four in registers, and
+    // two of a kind side by side would let the compiler pack them into vector registers
+    // and unpack them at every record.
     int32_t integer_sum;
-    int32_t count;
     double double_sum;
+    int32_t count;
     double squares;
     sheet::StackLevel extreme;  // the extreme value met (never a string)
 };
@@ -121,5 +124,9 @@ void ResetAggregates();
 void OpenAccumulator(AggregateKind kind);
 // Adds every existing, non-blank cell of the range to the accumulator at the top.
 Flow AccumulateInto(Accumulate what, const sheet::CellRange& r);
+
+// @SUM (or with `average` @AVG) of the one range r, pushed: what SUMSTART RANGE SUMRANGE
+// @SUM computes, with the accumulator kept off the stack.
+Flow SumOfRange(const sheet::CellRange& r, bool average);
 
 }  // namespace calc
