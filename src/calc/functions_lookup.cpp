@@ -10,6 +10,7 @@
 #include "core/ascii.h"
 #include "sheet/cell_store.h"
 #include "sheet/worksheet_state.h"
+#include "vm/virtual_store.h"
 
 namespace calc {
 
@@ -95,7 +96,8 @@ struct NumericSearch {
 
     // A key of `rows` equal entries from index `at` (a gap of absent keys, a blank cell).
     void Key(int at, double key, int rows) {
-        if (CompareInMemory(key, x) > 0) {
+        // Only a key above x exactly can be above it in memory comparison.
+        if (key > x && CompareInMemory(key, x) > 0) {
             stopped = true;
             return;
         }
@@ -109,7 +111,8 @@ Match NoMatch(Match m) {
 }
 
 // Searches the keys of column `column`, rows first..last, walking the column's records in
-// order (a gap between records is a run of absent keys).
+// order page by page (a gap between records is a run of absent keys); number and integer
+// keys side by side, what tables hold most, are compared in a loop of their own.
 Match SearchColumn(int column, int first, int last, const StackLevel& x) {
     const CellPosition end = sheet::ColumnStart(column + 1);
     CellPosition at;
@@ -125,9 +128,39 @@ Match SearchColumn(int column, int first, int last, const StackLevel& x) {
     const bool numeric = !IsString(x);
     NumericSearch search{NumberOf(x), {}};
     const std::string_view text = numeric ? std::string_view() : sheet::Text(x);
+    constexpr uint16_t kKindState = CellFlags::kKindMask | CellFlags::kStateMask;
     int row = first;
     while (row <= last) {
-        const CellRecord* rec = at == end ? nullptr : sheet::RecordForReading(at);
+        const bool more = !(at == end);
+        const uint8_t* base = more ? vm::PageForReading(at.page) : nullptr;
+        const auto* rec = more ? reinterpret_cast<const CellRecord*>(base + at.offset) : nullptr;
+        const auto* stop = more ? reinterpret_cast<const CellRecord*>(
+                                      base + (at.page == end.page ? end.offset : sheet::kPageFill))
+                                : nullptr;
+        if (numeric) {
+            for (; rec < stop && rec->row == row && row <= last; ++rec, ++row) {
+                const uint16_t kind_state = rec->flags & kKindState;
+                double key;
+                if (kind_state == CellFlags::kNumber)
+                    key = rec->Number();
+                else if (kind_state == CellFlags::kInteger)
+                    key = rec->Integer();
+                else
+                    break;
+                if (key > search.x && CompareInMemory(key, search.x) > 0) return NoMatch(search.m);
+                search.m.index = row - first;
+            }
+            if (row > last) break;
+        }
+        if (rec == stop) {  // the page's records are done: on to the next page, or the end
+            at = !more || at.page == end.page
+                     ? end
+                     : CellPosition{static_cast<int16_t>(at.page + 1), 0};
+            if (more && !(at == end)) continue;
+            rec = nullptr;
+        } else {
+            at = {at.page, static_cast<int16_t>(reinterpret_cast<const uint8_t*>(rec) - base)};
+        }
         const int record_row = rec ? rec->row : last + 1;
         if (record_row > row) {  // rows row .. record_row - 1 have no cell
             const int gap_end = std::min(record_row - 1, last);
