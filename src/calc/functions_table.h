@@ -2,8 +2,8 @@
 // accumulators.
 //
 // A function takes its arguments from the value stack (the first deepest) and leaves one
-// value. Its handler is named in its row of the operation table (calc/opcodes.h): every
-// function has one.
+// value. Its handler is named in its row of the operation table (calc/opcodes.h): a row
+// cannot be written without one.
 //
 //   functions_basic.cpp      constants and tests, @IF, @RAND, @NOW
 //   functions_math.cpp       @ABS ... @ROUND
@@ -39,17 +39,6 @@ constexpr std::array<FunctionHandler, 256> MakeFunctionHandlers() {
 inline constexpr std::array<FunctionHandler, 256> kFunctionHandlers =
     detail::MakeFunctionHandlers();
 
-namespace detail {
-constexpr bool EveryFunctionHasItsHandler() {
-    for (int n = kFirstFunction; n <= kLastFunction; ++n) {
-        const OperationRow& r = kOperations[n];
-        const bool own_handler = r.operand != Operand::kNone;  // @CHOOSE, @APP
-        if (r.arguments != kNotFunction && !own_handler && r.function == nullptr) return false;
-    }
-    return true;
-}
-}  // namespace detail
-static_assert(detail::EveryFunctionHasItsHandler(), "a function row without its handler");
 
 // Runs function `number` (31 to 121, or the exchanged forms 298, 303, 319 after their
 // exchange). A number that is no function leaves ERR.

@@ -440,7 +440,7 @@ constexpr OperationRow Form(Op op, const char* name, Operand operand, int takes,
 
 // An @function: it takes its arguments less the references (those arrive as range
 // operands) and leaves one value.
-constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandler function = nullptr,
+constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandler function,
                           uint16_t flags = 0) {
     const int takes = arguments - std::popcount(static_cast<unsigned>(flags & kReferenceArguments));
     OperationRow r = Row(op, name, Operand::kNone, takes, 1, exec::Function, flags);
@@ -452,7 +452,7 @@ constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandle
 // An aggregate: any number of arguments, each accumulated as `what`; the function takes the
 // accumulator.
 constexpr OperationRow Aggregate(Op op, const char* name, Accumulate what,
-                                 FunctionHandler function = nullptr) {
+                                 FunctionHandler function) {
     OperationRow r = Row(op, name, Operand::kNone, 1, 1, exec::Function, kAggregate, D(what));
     r.arguments = kAnyArguments;
     r.function = function;
