@@ -110,6 +110,33 @@ Match NoMatch(Match m) {
     return m;
 }
 
+// One key met by a search (x a number when `text` is null), standing for `rows` entries
+// from `index`: true when the search ends with it (a match, NA or ERR, a number key above
+// x), `result` then being what it found.
+bool Meet(NumericSearch& search, const std::string_view* text, Key key, double v, int index,
+          int rows, CellPosition where, Match& result) {
+    switch (key) {
+        case Key::kNa:
+        case Key::kErr:
+            search.m.error = key == Key::kNa ? ValueType::kNa : ValueType::kErr;
+            result = search.m;
+            return true;
+        case Key::kZero:
+        case Key::kNumber:
+            if (text) return false;
+            search.Key(index, v, rows);
+            if (!search.stopped) return false;
+            result = NoMatch(search.m);
+            return true;
+        case Key::kLabel:
+            if (!text || !LabelEquals(where, *text)) return false;
+            search.m.index = index;
+            result = search.m;
+            return true;
+    }
+    return false;
+}
+
 // Searches the keys of column `column`, rows first..last, walking the column's records in
 // order page by page (a gap between records is a run of absent keys); number and integer
 // keys side by side, what tables hold most, are compared in a loop of their own.
@@ -174,25 +201,9 @@ Match SearchColumn(int column, int first, int last, const StackLevel& x) {
         double v = 0;
         const Key key = KeyOf(*rec, v);
         const int rows = std::min(rec->LastRow(), last) - row + 1;
-        switch (key) {
-            case Key::kNa:
-            case Key::kErr:
-                search.m.error = key == Key::kNa ? ValueType::kNa : ValueType::kErr;
-                return search.m;
-            case Key::kZero:
-            case Key::kNumber:
-                if (numeric) {
-                    search.Key(row - first, v, rows);
-                    if (search.stopped) return NoMatch(search.m);
-                }
-                break;
-            case Key::kLabel:
-                if (!numeric && LabelEquals(at, text)) {
-                    search.m.index = row - first;
-                    return search.m;
-                }
-                break;
-        }
+        Match result;
+        if (Meet(search, numeric ? nullptr : &text, key, v, row - first, rows, at, result))
+            return result;
         row += rows;
         at = sheet::NextPosition(at);
     }
@@ -214,25 +225,9 @@ Match SearchRow(int row, int first, int last, const StackLevel& x) {
         }
         double v = 0;
         const Key key = found ? KeyOf(*sheet::RecordForReading(at), v) : Key::kZero;
-        switch (key) {
-            case Key::kNa:
-            case Key::kErr:
-                search.m.error = key == Key::kNa ? ValueType::kNa : ValueType::kErr;
-                return search.m;
-            case Key::kZero:
-            case Key::kNumber:
-                if (numeric) {
-                    search.Key(column - first, v, 1);
-                    if (search.stopped) return NoMatch(search.m);
-                }
-                break;
-            case Key::kLabel:
-                if (!numeric && LabelEquals(at, text)) {
-                    search.m.index = column - first;
-                    return search.m;
-                }
-                break;
-        }
+        Match result;
+        if (Meet(search, numeric ? nullptr : &text, key, v, column - first, 1, at, result))
+            return result;
     }
     return NoMatch(search.m);
 }
