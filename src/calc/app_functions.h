@@ -41,4 +41,33 @@ bool RegisterAppFunction(int code, std::string_view name, int16_t argument_word 
 // The entry whose name matches (ignoring case, exactly the same length), or -1.
 int FindAppFunction(std::string_view name);
 
+// --- Add-in slots ---------------------------------------------------------------------------
+//
+// Ten slots, each an eight-character name and a routine taking a reason (1 start-up, 0 a
+// call by name from @APP or the macro CALL) and an argument. This program links no add-ins:
+// every slot holds the placeholder "AAADUMMY" ... "JJJDUMMY", which does nothing at
+// start-up and otherwise shows "Invalid PDF: AAADUMMY" (message 333).
+
+constexpr int kAddInSlots = 10;
+constexpr int kAddInSlotName = 8;
+
+using AddInRoutine = void (*)(int reason, int16_t argument);
+
+struct AddInSlot {
+    char name[kAddInSlotName + 1];
+    AddInRoutine routine;  // none: the placeholder
+};
+
+extern std::array<AddInSlot, kAddInSlots> g_add_in_slots;
+
+// The ten placeholders.
+void ResetAddInSlots();
+
+// The slot a name calls: turned to capitals and cut or padded with blanks to 8
+// characters, it must equal the slot's name. -1 for none.
+int FindAddInSlot(std::string_view name);
+
+// Calls slot `slot` (0 to 9) with the reason and the argument.
+void CallAddInSlot(int slot, int reason, int16_t argument);
+
 }  // namespace calc

@@ -29,7 +29,23 @@ namespace {
 [[gnu::always_inline]] inline void StorePendingResult() {
     if (!g_eval.result_pending) return;
     const int base = g_eval.base_level;
-    StoreValueInto(g_eval.formula_cell, sheet::StackDepth() == base ? &sheet::Top() : nullptr);
+    const sheet::StackLevel* result = sheet::StackDepth() == base ? &sheet::Top() : nullptr;
+    // A number into a number cell, the common case, is written in place; everything else
+    // takes the store's paths.
+    sheet::CellRecord* rec = nullptr;
+    if (result && IsDouble(result->type)) {
+        rec = sheet::RecordForWriting(g_eval.formula_cell);
+        const uint16_t kind = rec->flags & CellFlags::kKindMask;
+        if (kind != CellFlags::kNumber && kind != CellFlags::kInteger) rec = nullptr;
+    }
+    if (rec) {
+        rec->SetNumber(result->slot.number);
+        rec->flags &= ~(CellFlags::kKindMask | CellFlags::kStateMask);
+        if (sheet::CursorFound() && sheet::CursorPosition() == g_eval.formula_cell)
+            sheet::g_cursor.flags = rec->flags;
+    } else {
+        StoreValueInto(g_eval.formula_cell, result);
+    }
     sheet::PopTo(base - 1);
     g_eval.result_pending = false;
     g_eval.in_formula = false;
@@ -241,23 +257,117 @@ inline const uint8_t* Advance(const uint8_t* operand, uint16_t word) {
     return operand + (step != kStepString ? step : 2 + ReadWord(operand));
 }
 
+constexpr uint16_t kAddWord = ExecutableWord(Op::kAdd);
+constexpr uint16_t kRangeWord = ExecutableWord(Op::kRange);
+constexpr uint16_t kSumRangeWord = ExecutableWord(Op::kSumRange);
+constexpr uint16_t kSumWord = ExecutableWord(Op::kFnSum);
+constexpr uint16_t kAvgWord = ExecutableWord(Op::kFnAvg);
+constexpr uint16_t kSubWord = ExecutableWord(Op::kSub);
+constexpr uint16_t kMulWord = ExecutableWord(Op::kMul);
+
+// A number pushed just before "+", "-" or "*" that takes it as its right operand, with a
+// double beneath it: the operation is done at once on the double, saving the push and the
+// operator's round through the loop (CELL A1, REAL 1.0001, * runs as two steps). Any other
+// case (an integer beneath, strict integers, another operation next) takes the ordinary
+// path. False when it does not apply; otherwise `pc` is past the operator.
+[[gnu::always_inline]] inline bool Combined(const Exec& run, const uint8_t* next, double right,
+                                            const uint8_t*& pc, Flow& flow) {
+    if (next + 2 > run.page.limit) return false;
+    const uint16_t w = ReadWord(next) & kWordMask;
+    Arith op;
+    if (w == kMulWord)
+        op = Arith::kMul;
+    else if (w == kAddWord)
+        op = Arith::kAdd;
+    else if (w == kSubWord)
+        op = Arith::kSub;
+    else
+        return false;
+    if (sheet::StackDepth() < g_eval.base_level) return false;
+    sheet::StackLevel& t = sheet::Top();
+    if (!IsDouble(t.type)) return false;
+    const double r = Apply(op, t.slot.number, right);
+    SetDouble(t, r, ValueType::kCoprocessor);
+    pc = next + 2;
+    flow = std::isfinite(r) ? Flow::kNext : Flow::kAbandon;
+    return true;
+}
+
+// The number a direct cell operand stands for in arithmetic, when it is a plain number or
+// integer cell read in the value form; false for everything else.
+[[gnu::always_inline]] inline bool DirectNumber(const uint8_t* operand, double& v) {
+    if (StrictIntegers()) return false;
+    const sheet::CellRecord& rec = *sheet::RecordForReading(DirectOf(operand));
+    const uint16_t kind_state = rec.flags & (CellFlags::kKindMask | CellFlags::kStateMask);
+    if (kind_state == CellFlags::kNumber) {
+        v = rec.Number();
+        return true;
+    }
+    if (kind_state == CellFlags::kInteger) {
+        v = rec.Integer();
+        return true;
+    }
+    return false;
+}
+
+constexpr uint16_t kRealWord = ExecutableWord(Op::kReal);
+constexpr uint16_t kIntWord = ExecutableWord(Op::kInt);
+constexpr uint16_t kLongWord = ExecutableWord(Op::kLong);
+
+// After one combined step, further constants that "+", "-" or "*" take the same way
+// (x * 1.0001 + 5: REAL, *, INT, + all in the one step).
+[[gnu::always_inline]] inline Flow CombineMore(const Exec& run, const uint8_t*& pc, Flow flow) {
+    while (flow == Flow::kNext && pc + 2 <= run.page.limit) {
+        const uint16_t w = ReadWord(pc) & kWordMask;
+        const uint8_t* operand = pc + 2;
+        double right;
+        const uint8_t* next;
+        if (w == kRealWord) {
+            std::memcpy(&right, operand, 8);
+            next = operand + 8;
+        } else if (w == kIntWord) {
+            right = static_cast<int16_t>(ReadWord(operand));
+            next = operand + 2;
+        } else if (w == kLongWord) {
+            right = static_cast<int32_t>(ReadWord(operand) | uint32_t{ReadWord(operand + 2)} << 16);
+            next = operand + 4;
+        } else {
+            break;
+        }
+        if (!Combined(run, next, right, pc, flow)) break;
+    }
+    return flow;
+}
+
 // Runs the operation at `pc` and steps `pc` past it. For the hot operations the step is a
 // constant of their case, so that fetching the next operation need not wait for a table.
 [[gnu::always_inline]] inline Flow Step(Exec& run, const uint8_t*& pc) {
     const uint16_t word = ReadWord(pc) & kWordMask;
     const uint8_t* operand = pc + 2;
+    Flow flow;
+    double right;
     switch (kFastOfWord[word]) {
         case Fast::kDirect:
             pc = operand + StepOf(Op::kCellDirect);
+            if (DirectNumber(operand, right) && Combined(run, pc, right, pc, flow))
+                return CombineMore(run, pc, flow);
             return Pushed(PushDirectFast(operand, ReadForm::kValue));
         case Fast::kReal:
             pc = operand + StepOf(Op::kReal);
+            std::memcpy(&right, operand, 8);
+            if (Combined(run, pc, right, pc, flow)) return CombineMore(run, pc, flow);
             return Pushed(PushRealOperand(operand));
         case Fast::kInt:
             pc = operand + StepOf(Op::kInt);
+            if (Combined(run, pc, static_cast<int16_t>(ReadWord(operand)), pc, flow))
+                return CombineMore(run, pc, flow);
             return Pushed(PushIntOperand(operand));
         case Fast::kLong:
             pc = operand + StepOf(Op::kLong);
+            if (Combined(run, pc,
+                         static_cast<int32_t>(ReadWord(operand) | uint32_t{ReadWord(operand + 2)} << 16),
+                         pc, flow))
+                return CombineMore(run, pc, flow);
             return Pushed(PushLongOperand(operand));
         case Fast::kAdd:
             pc = operand + StepOf(Op::kAdd);
@@ -277,12 +387,26 @@ inline const uint8_t* Advance(const uint8_t* operand, uint16_t word) {
             return exec::StartFormula(run, operand, word);
         case Fast::kFunction: {
             pc = operand;
-            const OperationRow& row = RowOf(word);
-            return row.function ? row.function() : FunctionNotYetAvailable(Number(row.op));
+            return RowOf(word).function();
         }
-        case Fast::kSumStart:
+        case Fast::kSumStart: {
             pc = operand + StepOf(Op::kSumStart);
+            // The commonest formula of all, @SUM (or @AVG) of one range: SUMSTART RANGE r
+            // SUMRANGE @SUM runs as one step.
+            constexpr int kAfterRange = 2 + StepOf(Op::kRange);
+            if (pc + kAfterRange + 4 <= run.page.limit &&
+                (ReadWord(pc) & kWordMask) == kRangeWord &&
+                (ReadWord(pc + kAfterRange) & kWordMask) == kSumRangeWord) {
+                const uint16_t finish = ReadWord(pc + kAfterRange + 2) & kWordMask;
+                if (finish == kSumWord || finish == kAvgWord) {
+                    const sheet::CellRange r = RangeOf(pc + 2);
+                    g_eval.range = r;
+                    pc += kAfterRange + 4;
+                    return SumOfRange(r, finish == kAvgWord);
+                }
+            }
             return exec::StartAggregate(run, operand, word);
+        }
         case Fast::kSumRange:
             pc = operand + StepOf(Op::kSumRange);
             return exec::AccumulateRange(run, operand, word);

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -221,15 +222,23 @@ bool TruncateToInt16(double v, int16_t& out);
 
 // Replaces the top with a computed double (type 8). A non-finite number is a
 // floating-point error: kAbandon, or kResume when the operation records a resume point.
-Flow ReplaceTopWithResult(double v, bool resume_point = false);
+inline Flow ReplaceTopWithResult(double v, bool resume_point = false) {
+    sheet::StackLevel& t = sheet::Top();
+    t.type = sheet::ValueType::kCoprocessor;
+    t.slot.number = v;
+    if (std::isfinite(v)) return Flow::kNext;
+    return resume_point ? Flow::kResume : Flow::kAbandon;
+}
 
 // With the strict-integer switch set, a numeric top becomes an int32 rounded to nearest
 // (ERR when out of range); otherwise nothing changes.
-void StrictTop();
+void StrictTopToInt32();
 
-// Under the strict-integer switch, what an ordinary number's top becomes.
 inline bool StrictIntegers() {
     return g_eval.strict_integers;
+}
+inline void StrictTop() {
+    if (StrictIntegers()) StrictTopToInt32();
 }
 
 // Stores a value into a formula cell by the rules for storing a result: integers as a

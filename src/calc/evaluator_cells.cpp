@@ -103,6 +103,8 @@ bool PushDbCell(const uint8_t* operand) {
                       ReadForm::kValue);
 }
 
+bool PushCellValue(int column, int row) { return PushCellAt(column, row, ReadForm::kValue); }
+
 bool PushDirectRecord(const CellRecord& rec, ReadForm form, CellPosition p) {
     return PushRecord(rec, form, [p] { return DesignatePosition(p); });
 }

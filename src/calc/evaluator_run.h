@@ -267,6 +267,9 @@ inline ReadForm Effective(ReadForm form) {
 }
 // A database-relative cell: the record index is added to the row.
 bool PushDbCell(const uint8_t* operand);
+// The cell (column, row) as the value form reads it (the lookup and information
+// functions); false when the stack has no room.
+bool PushCellValue(int column, int row);
 
 // A range operand: first and last column - 1 (bytes), first and last row (words); a last
 // row of 0 or less stands for the worksheet's last row.

@@ -81,14 +81,8 @@ void ConvertTop(Conversion how) {
     }
 }
 
-Flow ReplaceTopWithResult(double v, bool resume_point) {
-    SetDouble(sheet::Top(), v, ValueType::kCoprocessor);
-    if (std::isfinite(v)) return Flow::kNext;
-    return resume_point ? Flow::kResume : Flow::kAbandon;
-}
-
-void StrictTop() {
-    if (!StrictIntegers() || sheet::StackDepth() < 1) return;
+void StrictTopToInt32() {
+    if (sheet::StackDepth() < 1) return;
     StackLevel& t = sheet::Top();
     if (!IsNumber(t.type)) return;
     int32_t v;

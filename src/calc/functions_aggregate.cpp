@@ -1,4 +1,5 @@
-// The aggregates: @SUM, @AVG, @COUNT, @MIN, @MAX (and the accumulation @VAR and @STD use).
+// The aggregates: @SUM, @AVG, @COUNT, @MIN, @MAX, @VAR and @STD (the database functions
+// finish with the same operations).
 //
 //   454|455|456  { argument ( 462..466 | 467..471 ) | 457..461 cell }  80..84, 87, 88
 //
@@ -6,10 +7,12 @@
 // code that misuses it computes ERR); each argument is added in turn; the function's own
 // operation replaces the level with the result.
 #include <algorithm>
+#include <cmath>
 
 #include "calc/evaluator_run.h"
 #include "calc/functions_table.h"
 #include "sheet/cell_store.h"
+#include "vm/virtual_store.h"
 
 namespace calc {
 
@@ -120,25 +123,8 @@ bool RecordValue(const sheet::CellRecord& rec, StackLevel& v) {
 // formulas sum neighbouring windows, so the search starts from where the column's last walk
 // started when that record still lies in the column at or above the row; only the store's
 // present layout is trusted, never the remembered record itself.
-sheet::CellPosition FirstReaching(int column, int row) {
-    constexpr int kFingerSteps = 32;
-    const sheet::CellPosition start = sheet::ColumnStart(column);
-    const sheet::CellPosition end = sheet::ColumnStart(column + 1);
-    Aggregates& g = g_aggregates;
-    if (g.finger_column == column) {
-        sheet::CellPosition p = g.finger;
-        const int32_t at = sheet::Ordinal(p);
-        if (at >= sheet::Ordinal(start) && at < sheet::Ordinal(end) &&
-            sheet::RecordForReading(p)->row <= row) {
-            for (int step = 0; step < kFingerSteps; ++step) {
-                if (p == end || sheet::RecordForReading(p)->LastRow() >= row) {
-                    g.finger = p;
-                    return p;
-                }
-                p = sheet::NextPosition(p);
-            }
-        }
-    }
+// The first record of the column that reaches the row (its end when none does), by lookup.
+[[gnu::noinline]] sheet::CellPosition FindFirstReaching(int column, int row) {
     sheet::CellPosition p;
     {
         sheet::ReadOnlyLookups read_only;
@@ -147,58 +133,149 @@ sheet::CellPosition FirstReaching(int column, int row) {
         else
             p = {sheet::g_cursor.insert_page, sheet::g_cursor.insert_offset};
     }
-    if (p.page < 0) return end;
-    g.finger_column = static_cast<int16_t>(column);
-    g.finger = p;
+    if (p.page < 0) return sheet::ColumnStart(column + 1);
+    g_aggregates.finger_column = static_cast<int16_t>(column);
+    g_aggregates.finger = p;
     return p;
 }
 
-void AddColumn(Accumulator& a, Accumulate what, int column, int first_row, int last_row) {
-    sheet::CellPosition at = FirstReaching(column, first_row);
-    const sheet::CellPosition end = sheet::ColumnStart(column + 1);
-    for (; !(at == end); at = sheet::NextPosition(at)) {
-        const sheet::CellRecord& rec = *sheet::RecordForReading(at);
-        if (rec.row > last_row) break;
-        // The two kinds ranges hold most, summed without leaving the loop.
-        const uint16_t kind_state = rec.flags & (CellFlags::kKindMask | CellFlags::kStateMask);
-        if (what == Accumulate::kSum || what == Accumulate::kCount ||
-            what == Accumulate::kSquares) {
-            if (kind_state == CellFlags::kNumber) {
-                const double x = rec.Number();
-                ++a.count;
-                a.double_sum += x;
-                a.has_double = true;
-                a.squares += x * x;
-                continue;
-            }
-            if (kind_state == CellFlags::kInteger) {
-                const double x = rec.Integer();
-                ++a.count;
-                AddInteger(a, rec.Integer());
-                a.squares += x * x;
-                continue;
+// The same, from where the column's last walk started when that record still lies in the
+// column at or above the row: neighbouring formulas sum neighbouring windows. Only the
+// store's present layout is trusted, never the remembered record itself.
+[[gnu::always_inline]] inline sheet::CellPosition FirstReaching(int column, int row,
+                                                               sheet::CellPosition end) {
+    constexpr int kFingerSteps = 32;
+    Aggregates& g = g_aggregates;
+    // Positions in the sequence as one number each: page, then offset.
+    auto key = [](sheet::CellPosition p) {
+        return static_cast<uint32_t>(p.page) << 16 | static_cast<uint16_t>(p.offset);
+    };
+    if (g.finger_column == column) {
+        sheet::CellPosition p = g.finger;
+        const uint32_t end_key = key(end);
+        if (key(p) >= key(sheet::ColumnStart(column)) && key(p) < end_key &&
+            sheet::RecordForReading(p)->row <= row) {
+            for (int step = 0; step < kFingerSteps; ++step) {
+                if (key(p) == end_key || sheet::RecordForReading(p)->LastRow() >= row) {
+                    g.finger = p;
+                    return p;
+                }
+                p = sheet::NextPosition(p);
             }
         }
-        StackLevel v{};
-        if (!RecordValue(rec, v)) continue;
-        // A run of labels counts once for each of its rows inside the range.
-        const int rows =
-            std::min<int>(rec.LastRow(), last_row) - std::max<int>(rec.row, first_row) + 1;
-        Add(a, what, v, std::max(rows, 1));
     }
+    return FindFirstReaching(column, row);
+}
+
+// The records are walked page by page with the sums in registers; numbers and integers,
+// what ranges hold most, are added without leaving the loop, in the order of the records
+// (the order decides the double sum's last bits).
+template <Accumulate what>
+void AddColumnOf(Accumulator& a, int column, int first_row, int last_row) {
+    const sheet::CellPosition end = sheet::ColumnStart(column + 1);
+    sheet::CellPosition at = FirstReaching(column, first_row, end);
+    constexpr bool numbers = what == Accumulate::kSum || what == Accumulate::kCount ||
+                             what == Accumulate::kSquares;
+    constexpr bool squares = what == Accumulate::kSquares;
+    double sum = a.double_sum, sum_of_squares = a.squares;
+    int32_t integer_sum = a.integer_sum, count = a.count;
+    bool has_double = a.has_double;
+    auto keep = [&] {
+        a.double_sum = sum;
+        a.squares = sum_of_squares;
+        a.integer_sum = integer_sum;
+        a.count = count;
+        a.has_double = has_double;
+    };
+    constexpr uint16_t kKindState = CellFlags::kKindMask | CellFlags::kStateMask;
+    while (at.page != end.page || at.offset != end.offset) {
+        const uint8_t* base = vm::PageForReading(at.page);
+        const auto* rec = reinterpret_cast<const sheet::CellRecord*>(base + at.offset);
+        const auto* stop = reinterpret_cast<const sheet::CellRecord*>(
+            base + (at.page == end.page ? end.offset : sheet::kPageFill));
+        while (rec < stop) {
+            if constexpr (numbers) {
+                // Plain numbers side by side, what ranges hold most, in a loop of their own.
+                int n = 0;
+                for (; rec < stop && rec->row <= last_row && (rec->flags & kKindState) == CellFlags::kNumber;
+                     ++rec, ++n) {
+                    const double x = rec->Number();
+                    sum += x;
+                    if constexpr (squares) sum_of_squares += x * x;
+                }
+                if (n) {
+                    count += n;
+                    has_double = true;
+                }
+                if (rec == stop) break;
+            }
+            const sheet::CellRecord& r = *rec++;
+            if (r.row > last_row) {
+                keep();
+                return;
+            }
+            const uint16_t kind_state = r.flags & kKindState;
+            if (numbers && kind_state == CellFlags::kInteger) {
+                const int32_t v = r.Integer();
+                ++count;
+                const int64_t s = int64_t{integer_sum} + v;
+                if (s >= INT32_MIN && s <= INT32_MAX) {
+                    integer_sum = static_cast<int32_t>(s);
+                } else {  // the integer sum moves into the double sum
+                    sum += static_cast<double>(integer_sum);
+                    integer_sum = v;
+                    has_double = true;
+                }
+                if constexpr (squares) sum_of_squares += static_cast<double>(v) * v;
+                continue;
+            }
+            StackLevel v{};
+            if (!RecordValue(r, v)) continue;
+            // A run of labels counts once for each of its rows inside the range.
+            const int rows =
+                std::min<int>(r.LastRow(), last_row) - std::max<int>(r.row, first_row) + 1;
+            keep();
+            Add(a, what, v, std::max(rows, 1));
+            sum = a.double_sum;
+            sum_of_squares = a.squares;
+            integer_sum = a.integer_sum;
+            count = a.count;
+            has_double = a.has_double;
+        }
+        at = at.page == end.page ? end : sheet::CellPosition{static_cast<int16_t>(at.page + 1), 0};
+    }
+    keep();
+}
+
+void AddColumn(Accumulator& a, Accumulate what, int column, int first_row, int last_row) {
+    switch (what) {
+        case Accumulate::kSum: return AddColumnOf<Accumulate::kSum>(a, column, first_row, last_row);
+        case Accumulate::kCount: return AddColumnOf<Accumulate::kCount>(a, column, first_row, last_row);
+        case Accumulate::kSquares:
+            return AddColumnOf<Accumulate::kSquares>(a, column, first_row, last_row);
+        case Accumulate::kMax: return AddColumnOf<Accumulate::kMax>(a, column, first_row, last_row);
+        case Accumulate::kMin: return AddColumnOf<Accumulate::kMin>(a, column, first_row, last_row);
+    }
+}
+
+// Adds the range's existing, non-blank cells to `a`; `column` adds one column.
+template <typename Column>
+[[gnu::always_inline]] inline void AddRangeTo(Accumulator& a, sheet::CellRange r, Column column) {
+    if (r.first_column > r.last_column || r.first_row > r.last_row) sheet::NormaliseRange(r);
+    if (r.first_column < 1 || r.first_row < 1) {
+        a.error = Worst(a.error, ValueType::kErr);
+        return;
+    }
+    const int last_column = std::min<int>(r.last_column, sheet::kLastSheetColumn);
+    for (int c = r.first_column; c <= last_column; ++c) column(c, r.first_row, r.last_row);
+}
+void AddRangeTo(Accumulator& a, Accumulate what, sheet::CellRange r) {
+    AddRangeTo(a, r, [&](int c, int first, int last) { AddColumn(a, what, c, first, last); });
 }
 
 Flow AddRange(Accumulate what, sheet::CellRange r) {
     Accumulator* a = AccumulatorAt(sheet::StackDepth());
-    if (!a) return Flow::kNext;
-    sheet::NormaliseRange(r);
-    if (r.first_column < 1 || r.first_row < 1) {
-        a->error = Worst(a->error, ValueType::kErr);
-        return Flow::kNext;
-    }
-    const int last_column = std::min<int>(r.last_column, sheet::kLastSheetColumn);
-    for (int c = r.first_column; c <= last_column; ++c)
-        AddColumn(*a, what, c, r.first_row, r.last_row);
+    if (a) AddRangeTo(*a, what, r);
     return Flow::kNext;
 }
 
@@ -226,22 +303,64 @@ Flow Result(double v) {
 
 }  // namespace
 
+Flow AccumulateInto(Accumulate what, const sheet::CellRange& r) { return AddRange(what, r); }
+
+void OpenAccumulator(AggregateKind kind) {
+    sheet::Top().type = ValueType::kErr;
+    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
+    a = Accumulator{};
+    a.open = true;
+    a.kind = kind;
+}
+
 void ResetAggregates() {
     g_aggregates = Aggregates{};
     g_aggregates.finger_column = -1;
 }
 
 // @SUM: the integer sum plus the double sum; an int32 when nothing went into the double sum.
-Flow FnSum() {
-    Accumulator* a = Finish();
-    if (!a) return Flow::kNext;
-    if (!a->has_double) {
-        StackLevel& t = sheet::Top();
-        t.type = ValueType::kInt32;
-        t.slot.integer = a->integer_sum;
+namespace {
+// @SUM and @AVG of an accumulator that met no ERR or NA, into the top level.
+Flow SumOf(const Accumulator& a) {
+    if (!a.has_double) {
+        SetInt32(sheet::Top(), a.integer_sum);
         return Flow::kNext;
     }
-    return Result(a->integer_sum + a->double_sum);
+    // Without integers the double sum is the sum (adding 0 would only turn -0 into 0).
+    if (a.integer_sum == 0 && a.double_sum != 0) return Result(a.double_sum);
+    return Result(a.integer_sum + a.double_sum);
+}
+Flow AverageOf(const Accumulator& a) {
+    if (a.count == 0) {
+        sheet::Top().type = ValueType::kErr;
+        return Flow::kNext;
+    }
+    return Result((a.integer_sum + a.double_sum) / a.count);
+}
+}  // namespace
+
+Flow FnSum() {
+    Accumulator* a = Finish();
+    return a ? SumOf(*a) : Flow::kNext;
+}
+
+Flow FnAvg() {
+    Accumulator* a = Finish();
+    return a ? AverageOf(*a) : Flow::kNext;
+}
+
+Flow SumOfRange(const sheet::CellRange& r, bool average) {
+    if (!Ok(sheet::PushErr())) return Flow::kAbandon;
+    Accumulator a{};
+    a.kind = AggregateKind::kSum;
+    AddRangeTo(a, r, [&a](int c, int first, int last) {
+        AddColumnOf<Accumulate::kSum>(a, c, first, last);
+    });
+    if (a.error) {
+        sheet::Top().type = static_cast<ValueType>(a.error);
+        return Flow::kNext;
+    }
+    return average ? AverageOf(a) : SumOf(a);
 }
 
 Flow FnCount() {
@@ -253,15 +372,6 @@ Flow FnCount() {
     return Flow::kNext;
 }
 
-Flow FnAvg() {
-    Accumulator* a = Finish();
-    if (!a) return Flow::kNext;
-    if (a->count == 0) {
-        sheet::Top().type = ValueType::kErr;
-        return Flow::kNext;
-    }
-    return Result((a->integer_sum + a->double_sum) / a->count);
-}
 
 namespace {
 Flow Extreme() {
@@ -283,6 +393,34 @@ Flow Extreme() {
 Flow FnMin() {
     return Extreme();
 }
+
+namespace {
+// The population variance: (count * squares - sum^2) / count^2; what rounding makes
+// negative is 0. Nothing counted is ERR.
+bool Variance(double& v) {
+    Accumulator* a = Finish();
+    if (!a) return false;
+    if (a->count == 0) {
+        sheet::Top().type = ValueType::kErr;
+        return false;
+    }
+    const double n = a->count;
+    const double sum = a->integer_sum + a->double_sum;
+    v = (n * a->squares - sum * sum) / (n * n);
+    if (v < 0) v = 0;
+    return true;
+}
+}  // namespace
+
+Flow FnVar() {
+    double v;
+    return Variance(v) ? Result(v) : Flow::kNext;
+}
+
+Flow FnStd() {
+    double v;
+    return Variance(v) ? Result(std::sqrt(v)) : Flow::kNext;
+}
 Flow FnMax() {
     return Extreme();
 }
@@ -292,10 +430,7 @@ namespace exec {
 // 454, 455, 456: pushes an empty accumulator.
 Flow StartAggregate(Exec&, const uint8_t*, uint16_t word) {
     if (sheet::PushErr() != sheet::StackStatus::kOk) return Flow::kAbandon;
-    Accumulator& a = g_aggregates.at[sheet::StackDepth()];
-    a = Accumulator{};
-    a.open = true;
-    a.kind = static_cast<AggregateKind>(DetailOf(word));
+    OpenAccumulator(static_cast<AggregateKind>(DetailOf(word)));
     return Flow::kNext;
 }
 

@@ -32,10 +32,6 @@ Flow Truth(bool yes) {
     return Flow::kNext;
 }
 
-// Days before each month in a year that is not a leap year.
-constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 }  // namespace
 
 void SeedRandom(uint32_t seed) {
@@ -49,21 +45,6 @@ void SeedRandomFromClock() {
 int NextRandom() {
     g_random.state = g_random.state * 214013u + 2531011u;
     return static_cast<int>((g_random.state >> 16) & 0x7FFF);
-}
-
-int32_t DateSerial(int year, int month, int day) {
-    if (year < 0 || year > 199 || month < 1 || month > 12 || day < 1) return -1;
-    const bool leap = year % 4 == 0;  // 1900 counts as a leap year
-    const int length = kMonthLength[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > length) return -1;
-    return day + kDaysBefore[month - 1] + (month > 2 && leap ? 1 : 0) + (year % 4) * 365 +
-           (year % 4 != 0 ? 1 : 0) + (year / 4) * 1461;
-}
-
-double DateTimeSerial(const pc::DosDateTime& t) {
-    const int32_t date = DateSerial(t.year - 1900, t.month, t.day);
-    if (date < 0) return -1;
-    return date + ((t.hour * 60 + t.minute) * 60 + t.second) / 86400.0;
 }
 
 Flow FnNa() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calc/app_functions.h"
 #include "calc/evaluator_run.h"
 
 namespace calc {
@@ -12,25 +13,16 @@ int StackArguments(int number) {
     return takes == kOperandArguments ? 0 : takes;
 }
 
-Flow FunctionNotYetAvailable(int number, int app_arguments) {
-    const int take = StackArguments(number) + app_arguments;
-    const int keep = std::max(sheet::StackDepth() - take, g_eval.base_level - 1);
-    for (int l = keep + 1; l <= sheet::StackDepth(); ++l) g_aggregates.at[l].open = false;
-    sheet::PopTo(std::max(keep, 0));
-    return sheet::PushErr() == sheet::StackStatus::kOk ? Flow::kNext : Flow::kAbandon;
-}
-
 Flow CallFunction(int number) {
     const FunctionHandler h = number >= 0 && number < 256 ? kFunctionHandlers[number] : nullptr;
-    return h ? h() : FunctionNotYetAvailable(number);
+    if (h) return h();
+    // Not a function: its values are not taken, ERR stands in for its result.
+    return Pushed(Ok(sheet::PushErr()));
 }
 
 namespace exec {
 
-Flow Function(Exec&, const uint8_t*, uint16_t word) {
-    const OperationRow& row = RowOf(word);
-    return row.function ? row.function() : FunctionNotYetAvailable(Number(row.op));
-}
+Flow Function(Exec&, const uint8_t*, uint16_t word) { return RowOf(word).function(); }
 
 // 298, 303, 319: the function with its two arguments in reverse order.
 Flow Exchanged(Exec&, const uint8_t*, uint16_t word) {
@@ -38,15 +30,42 @@ Flow Exchanged(Exec&, const uint8_t*, uint16_t word) {
     return CallFunction(DetailOf(word));
 }
 
-// @APP: the values its operand counts (one more when "@APP" itself was written).
+// @APP: its operand counts the values (one more when "@APP" itself was written, whose
+// first value names an add-in slot) and gives the code: 114 for "@APP", else the
+// application function's entry + 156. Whatever is called must leave exactly one value in
+// place of the arguments, else the result is ERR.
 Flow App(Exec&, const uint8_t* operand, uint16_t) {
-    return FunctionNotYetAvailable(Number(Op::kFnApp),
-                                   operand[0] + (operand[1] == Number(Op::kFnApp)));
-}
-
-// Criteria code: its operations come with the database functions.
-Flow NotAvailable(Exec&, const uint8_t*, uint16_t word) {
-    return FunctionNotYetAvailable(OperationOfWord(word));
+    const int code = operand[1];
+    const bool written = code == Number(Op::kFnApp);
+    const int values = operand[0] + (written ? 1 : 0);
+    const int begin = std::max(sheet::StackDepth() - values, g_eval.base_level - 1);
+    auto result = [begin](bool pushed_na) {
+        if (pushed_na || sheet::StackDepth() != begin + 1) {
+            sheet::PopTo(begin);
+            return Pushed(Ok(pushed_na ? sheet::PushNa() : sheet::PushErr()));
+        }
+        return Flow::kNext;
+    };
+    if (!written) {
+        const int entry = code - kAppFunctionCodeBase;
+        const AppFunction* f =
+            entry >= 0 && entry < kAppFunctionEntries ? &g_app_functions.entries[entry] : nullptr;
+        if (!f || f->name.empty()) return result(false);
+        if (!f->handler) return result(true);
+        f->handler(3, f->argument_word);
+        return result(false);
+    }
+    if (values == 0) return result(false);
+    const sheet::StackLevel& first = sheet::g_stack.levels[begin + 1];
+    if (first.type == sheet::ValueType::kString) {
+        const int slot = FindAddInSlot(sheet::Text(first));
+        if (slot < 0) {
+            sheet::PopTo(begin);
+            return Pushed(Ok(sheet::PushErr()));
+        }
+        CallAddInSlot(slot, 0, 0);
+    }
+    return result(false);
 }
 
 }  // namespace exec

@@ -13,8 +13,7 @@
 // operator form, the form a cell is read in, the kind of an aggregate, ...).
 //
 // The @functions have handlers of their own kind (FunctionHandler): they take their
-// arguments from the value stack and leave one value; the row's `function` names it, and a
-// function without one gives ERR (FunctionNotYetAvailable).
+// arguments from the value stack and leave one value; the row's `function` names it.
 #pragma once
 
 #include <cstdint>
@@ -95,7 +94,11 @@ Flow Function(Exec&, const uint8_t*, uint16_t);       // the row's function, or 
 Flow Exchanged(Exec&, const uint8_t*, uint16_t);      // detail: the function
 Flow Choose(Exec&, const uint8_t*, uint16_t);
 Flow App(Exec&, const uint8_t*, uint16_t);
-Flow NotAvailable(Exec&, const uint8_t*, uint16_t);   // criteria code: ERR
+// Criteria code (criteria.cpp).
+Flow AndThen(Exec&, const uint8_t*, uint16_t);
+Flow OrElse(Exec&, const uint8_t*, uint16_t);
+Flow Condition(Exec&, const uint8_t*, uint16_t);
+Flow TextMatch(Exec&, const uint8_t*, uint16_t);
 Flow StartAggregate(Exec&, const uint8_t*, uint16_t);     // detail: AggregateKind
 Flow AccumulateCell(Exec&, const uint8_t*, uint16_t);     // detail: Accumulate
 Flow AccumulateRange(Exec&, const uint8_t*, uint16_t);    // detail: Accumulate
@@ -135,5 +138,83 @@ Flow FnAvg();
 Flow FnCount();
 Flow FnMin();
 Flow FnMax();
+Flow FnVar();
+Flow FnStd();
+// Mathematics (functions_math.cpp).
+Flow FnAbs();
+Flow FnInt();
+Flow FnSqrt();
+Flow FnLog();
+Flow FnLn();
+Flow FnExp();
+Flow FnSin();
+Flow FnCos();
+Flow FnTan();
+Flow FnAtan();
+Flow FnAsin();
+Flow FnAcos();
+Flow FnAtan2();
+Flow FnMod();
+Flow FnRound();
+// Dates and times (functions_dates.cpp).
+Flow FnDate();
+Flow FnDay();
+Flow FnMonth();
+Flow FnYear();
+Flow FnTime();
+Flow FnHour();
+Flow FnMinute();
+Flow FnSecond();
+Flow FnDateValue();
+Flow FnTimeValue();
+// Financial (functions_financial.cpp).
+Flow FnPmt();
+Flow FnPv();
+Flow FnFv();
+Flow FnRate();
+Flow FnTerm();
+Flow FnCterm();
+Flow FnSln();
+Flow FnSyd();
+Flow FnDdb();
+Flow FnNpv();
+Flow FnIrr();
+// Lookup and information (functions_lookup.cpp).
+Flow FnVlookup();
+Flow FnHlookup();
+Flow FnIndex();
+Flow FnCols();
+Flow FnRows();
+Flow FnAt();
+Flow FnS();
+Flow FnN();
+Flow FnCellInfo();
+Flow FnCellPointer();
+// Strings (functions_strings.cpp).
+Flow FnLength();
+Flow FnMid();
+Flow FnLeft();
+Flow FnRight();
+Flow FnFind();
+Flow FnReplace();
+Flow FnRepeat();
+Flow FnUpper();
+Flow FnLower();
+Flow FnProper();
+Flow FnTrim();
+Flow FnClean();
+Flow FnExact();
+Flow FnChar();
+Flow FnCode();
+Flow FnValue();
+Flow FnString();
+// Database (functions_database.cpp).
+Flow FnDsum();
+Flow FnDavg();
+Flow FnDcount();
+Flow FnDmin();
+Flow FnDmax();
+Flow FnDvar();
+Flow FnDstd();
 
 }  // namespace calc

@@ -408,7 +408,7 @@ struct OperationRow {
     uint16_t flags;       // OperationFlag
     uint8_t detail;       // what a shared handler reads (calc/handlers.h)
     Handler handler;
-    FunctionHandler function;  // @functions: the handler; null: not available yet
+    FunctionHandler function;  // @functions: the handler
     Op direct;            // cell operations: the form with a direct position; else itself
 
     // The same row with its direct form.
@@ -440,7 +440,7 @@ constexpr OperationRow Form(Op op, const char* name, Operand operand, int takes,
 
 // An @function: it takes its arguments less the references (those arrive as range
 // operands) and leaves one value.
-constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandler function = nullptr,
+constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandler function,
                           uint16_t flags = 0) {
     const int takes = arguments - std::popcount(static_cast<unsigned>(flags & kReferenceArguments));
     OperationRow r = Row(op, name, Operand::kNone, takes, 1, exec::Function, flags);
@@ -452,7 +452,7 @@ constexpr OperationRow Fn(Op op, const char* name, int arguments, FunctionHandle
 // An aggregate: any number of arguments, each accumulated as `what`; the function takes the
 // accumulator.
 constexpr OperationRow Aggregate(Op op, const char* name, Accumulate what,
-                                 FunctionHandler function = nullptr) {
+                                 FunctionHandler function) {
     OperationRow r = Row(op, name, Operand::kNone, 1, 1, exec::Function, kAggregate, D(what));
     r.arguments = kAnyArguments;
     r.function = function;
@@ -505,21 +505,21 @@ inline constexpr OperationRow kRows[] = {
     // @functions: operation, name, arguments (0: no parentheses), handler, flags.
     Fn(O::kFnNa, "@NA", 0, FnNa),
     Fn(O::kFnErr, "@ERR", 0, FnErr),
-    Fn(O::kFnAbs, "@ABS", 1),
-    Fn(O::kFnInt, "@INT", 1),
-    Fn(O::kFnSqrt, "@SQRT", 1),
-    Fn(O::kFnLog, "@LOG", 1),
-    Fn(O::kFnLn, "@LN", 1),
+    Fn(O::kFnAbs, "@ABS", 1, FnAbs),
+    Fn(O::kFnInt, "@INT", 1, FnInt),
+    Fn(O::kFnSqrt, "@SQRT", 1, FnSqrt),
+    Fn(O::kFnLog, "@LOG", 1, FnLog),
+    Fn(O::kFnLn, "@LN", 1, FnLn),
     Fn(O::kFnPi, "@PI", 0, FnPi),
-    Fn(O::kFnSin, "@SIN", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnCos, "@COS", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnTan, "@TAN", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnAtan2, "@ATAN2", 2),
-    Fn(O::kFnAtan, "@ATAN", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnAsin, "@ASIN", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnAcos, "@ACOS", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnExp, "@EXP", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnMod, "@MOD", 2),
+    Fn(O::kFnSin, "@SIN", 1, FnSin, kSpillBeforeOperation),
+    Fn(O::kFnCos, "@COS", 1, FnCos, kSpillBeforeOperation),
+    Fn(O::kFnTan, "@TAN", 1, FnTan, kSpillBeforeOperation),
+    Fn(O::kFnAtan2, "@ATAN2", 2, FnAtan2),
+    Fn(O::kFnAtan, "@ATAN", 1, FnAtan, kSpillBeforeOperation),
+    Fn(O::kFnAsin, "@ASIN", 1, FnAsin, kSpillBeforeOperation),
+    Fn(O::kFnAcos, "@ACOS", 1, FnAcos, kSpillBeforeOperation),
+    Fn(O::kFnExp, "@EXP", 1, FnExp, kSpillBeforeOperation),
+    Fn(O::kFnMod, "@MOD", 2, FnMod),
     // The index; an alternative follows (its operand says where each begins).
     WithArguments(Row(O::kFnChoose, "@CHOOSE", K::kChoose, 1, 0, Choose), kAnyArguments),
     Fn(O::kFnIsNa, "@ISNA", 1, FnIsNa, kSpillBeforeOperation),
@@ -527,76 +527,76 @@ inline constexpr OperationRow kRows[] = {
     Fn(O::kFnFalse, "@FALSE", 0, FnFalse),
     Fn(O::kFnTrue, "@TRUE", 0, FnTrue),
     Fn(O::kFnRand, "@RAND", 0, FnRand, kAlways),
-    Fn(O::kFnDate, "@DATE", 3),
+    Fn(O::kFnDate, "@DATE", 3, FnDate),
     Fn(O::kFnNow, "@NOW", 0, FnNow, kAlways),
-    Fn(O::kFnPmt, "@PMT", 3),
-    Fn(O::kFnPv, "@PV", 3),
-    Fn(O::kFnFv, "@FV", 3),
+    Fn(O::kFnPmt, "@PMT", 3, FnPmt),
+    Fn(O::kFnPv, "@PV", 3, FnPv),
+    Fn(O::kFnFv, "@FV", 3, FnFv),
     Fn(O::kFnIf, "@IF", 3, FnIf, kSpillBeforeArguments),  // compiled as jumps
-    Fn(O::kFnDay, "@DAY", 1),
-    Fn(O::kFnMonth, "@MONTH", 1),
-    Fn(O::kFnYear, "@YEAR", 1),
-    Fn(O::kFnRound, "@ROUND", 2),
-    Fn(O::kFnTime, "@TIME", 3),
-    Fn(O::kFnHour, "@HOUR", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnMinute, "@MINUTE", 1, nullptr, kSpillBeforeOperation),
-    Fn(O::kFnSecond, "@SECOND", 1, nullptr, kSpillBeforeOperation),
+    Fn(O::kFnDay, "@DAY", 1, FnDay),
+    Fn(O::kFnMonth, "@MONTH", 1, FnMonth),
+    Fn(O::kFnYear, "@YEAR", 1, FnYear),
+    Fn(O::kFnRound, "@ROUND", 2, FnRound),
+    Fn(O::kFnTime, "@TIME", 3, FnTime),
+    Fn(O::kFnHour, "@HOUR", 1, FnHour, kSpillBeforeOperation),
+    Fn(O::kFnMinute, "@MINUTE", 1, FnMinute, kSpillBeforeOperation),
+    Fn(O::kFnSecond, "@SECOND", 1, FnSecond, kSpillBeforeOperation),
     Fn(O::kFnIsNumber, "@ISNUMBER", 1, FnIsNumber, kSpillBeforeOperation),
     Fn(O::kFnIsString, "@ISSTRING", 1, FnIsString, kSpillBeforeOperation),
-    Fn(O::kFnLength, "@LENGTH", 1),
-    Fn(O::kFnValue, "@VALUE", 1, nullptr, kAlways),
-    Fn(O::kFnString, "@STRING", 2, nullptr, kAlways),
-    Fn(O::kFnMid, "@MID", 3),
-    Fn(O::kFnChar, "@CHAR", 1),
-    Fn(O::kFnCode, "@CODE", 1),
-    Fn(O::kFnFind, "@FIND", 3),
-    Fn(O::kFnDateValue, "@DATEVALUE", 1, nullptr, kAlways),
-    Fn(O::kFnTimeValue, "@TIMEVALUE", 1, nullptr, kAlways),
-    Fn(O::kFnCellPointer, "@CELLPOINTER", 1, nullptr, kAlways),
+    Fn(O::kFnLength, "@LENGTH", 1, FnLength),
+    Fn(O::kFnValue, "@VALUE", 1, FnValue, kAlways),
+    Fn(O::kFnString, "@STRING", 2, FnString, kAlways),
+    Fn(O::kFnMid, "@MID", 3, FnMid),
+    Fn(O::kFnChar, "@CHAR", 1, FnChar),
+    Fn(O::kFnCode, "@CODE", 1, FnCode),
+    Fn(O::kFnFind, "@FIND", 3, FnFind),
+    Fn(O::kFnDateValue, "@DATEVALUE", 1, FnDateValue, kAlways),
+    Fn(O::kFnTimeValue, "@TIMEVALUE", 1, FnTimeValue, kAlways),
+    Fn(O::kFnCellPointer, "@CELLPOINTER", 1, FnCellPointer, kAlways),
     Aggregate(O::kFnSum, "@SUM", A::kSum, FnSum),
     Aggregate(O::kFnAvg, "@AVG", A::kSum, FnAvg),
     Aggregate(O::kFnCount, "@COUNT", A::kCount, FnCount),
     Aggregate(O::kFnMin, "@MIN", A::kMin, FnMin),
     Aggregate(O::kFnMax, "@MAX", A::kMax, FnMax),
-    Fn(O::kFnVlookup, "@VLOOKUP", 3, nullptr, kReference1),  // code: x, offset, range
-    Fn(O::kFnNpv, "@NPV", 2, nullptr, kReference1),          // rate, range
-    Aggregate(O::kFnVar, "@VAR", A::kSquares),
-    Aggregate(O::kFnStd, "@STD", A::kSquares),
-    Fn(O::kFnIrr, "@IRR", 2, nullptr, kReference1),          // guess, range
-    Fn(O::kFnHlookup, "@HLOOKUP", 3, nullptr, kReference1),
-    Fn(O::kFnDsum, "@DSUM", 3, nullptr, kReference0 | kReference2 | kDatabase),  // field,
-    Fn(O::kFnDavg, "@DAVG", 3, nullptr, kReference0 | kReference2 | kDatabase),  // input,
-    Fn(O::kFnDcount, "@DCOUNT", 3, nullptr, kReference0 | kReference2 | kDatabase),  // criteria
-    Fn(O::kFnDmin, "@DMIN", 3, nullptr, kReference0 | kReference2 | kDatabase),
-    Fn(O::kFnDmax, "@DMAX", 3, nullptr, kReference0 | kReference2 | kDatabase),
-    Fn(O::kFnDvar, "@DVAR", 3, nullptr, kReference0 | kReference2 | kDatabase),
-    Fn(O::kFnDstd, "@DSTD", 3, nullptr, kReference0 | kReference2 | kDatabase),
-    Fn(O::kFnIndex, "@INDEX", 3, nullptr, kReference0),      // column, row, range
-    Fn(O::kFnCols, "@COLS", 1, nullptr, kReference0),
-    Fn(O::kFnRows, "@ROWS", 1, nullptr, kReference0),
-    Fn(O::kFnRepeat, "@REPEAT", 2),
-    Fn(O::kFnUpper, "@UPPER", 1),
-    Fn(O::kFnLower, "@LOWER", 1),
-    Fn(O::kFnLeft, "@LEFT", 2),
-    Fn(O::kFnRight, "@RIGHT", 2),
-    Fn(O::kFnReplace, "@REPLACE", 4),
-    Fn(O::kFnProper, "@PROPER", 1),
-    Fn(O::kFnCellInfo, "@CELL", 2, nullptr, kReference1 | kAlways),  // attribute, reference
-    Fn(O::kFnTrim, "@TRIM", 1),
-    Fn(O::kFnClean, "@CLEAN", 1),
-    Fn(O::kFnS, "@S", 1, nullptr, kReference0),
-    Fn(O::kFnN, "@N", 1, nullptr, kReference0),
-    Fn(O::kFnExact, "@EXACT", 2),
+    Fn(O::kFnVlookup, "@VLOOKUP", 3, FnVlookup, kReference1),  // code: x, offset, range
+    Fn(O::kFnNpv, "@NPV", 2, FnNpv, kReference1),          // rate, range
+    Aggregate(O::kFnVar, "@VAR", A::kSquares, FnVar),
+    Aggregate(O::kFnStd, "@STD", A::kSquares, FnStd),
+    Fn(O::kFnIrr, "@IRR", 2, FnIrr, kReference1),          // guess, range
+    Fn(O::kFnHlookup, "@HLOOKUP", 3, FnHlookup, kReference1),
+    Fn(O::kFnDsum, "@DSUM", 3, FnDsum, kReference0 | kReference2 | kDatabase),  // field,
+    Fn(O::kFnDavg, "@DAVG", 3, FnDavg, kReference0 | kReference2 | kDatabase),  // input,
+    Fn(O::kFnDcount, "@DCOUNT", 3, FnDcount, kReference0 | kReference2 | kDatabase),  // criteria
+    Fn(O::kFnDmin, "@DMIN", 3, FnDmin, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDmax, "@DMAX", 3, FnDmax, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDvar, "@DVAR", 3, FnDvar, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnDstd, "@DSTD", 3, FnDstd, kReference0 | kReference2 | kDatabase),
+    Fn(O::kFnIndex, "@INDEX", 3, FnIndex, kReference0),      // column, row, range
+    Fn(O::kFnCols, "@COLS", 1, FnCols, kReference0),
+    Fn(O::kFnRows, "@ROWS", 1, FnRows, kReference0),
+    Fn(O::kFnRepeat, "@REPEAT", 2, FnRepeat),
+    Fn(O::kFnUpper, "@UPPER", 1, FnUpper),
+    Fn(O::kFnLower, "@LOWER", 1, FnLower),
+    Fn(O::kFnLeft, "@LEFT", 2, FnLeft),
+    Fn(O::kFnRight, "@RIGHT", 2, FnRight),
+    Fn(O::kFnReplace, "@REPLACE", 4, FnReplace),
+    Fn(O::kFnProper, "@PROPER", 1, FnProper),
+    Fn(O::kFnCellInfo, "@CELL", 2, FnCellInfo, kReference1 | kAlways),  // attribute, reference
+    Fn(O::kFnTrim, "@TRIM", 1, FnTrim),
+    Fn(O::kFnClean, "@CLEAN", 1, FnClean),
+    Fn(O::kFnS, "@S", 1, FnS, kReference0),
+    Fn(O::kFnN, "@N", 1, FnN, kReference0),
+    Fn(O::kFnExact, "@EXACT", 2, FnExact),
     // The values its operand counts; an application function's result.
     WithArguments(Row(O::kFnApp, "@APP", K::kApp, kOperandArguments, 1, App, kAlways),
                   kAnyArguments),
-    Fn(O::kFnAt, "@@", 1),
-    Fn(O::kFnRate, "@RATE", 3),
-    Fn(O::kFnTerm, "@TERM", 3),
-    Fn(O::kFnCterm, "@CTERM", 3),
-    Fn(O::kFnSln, "@SLN", 3),
-    Fn(O::kFnSyd, "@SYD", 4),
-    Fn(O::kFnDdb, "@DDB", 4),
+    Fn(O::kFnAt, "@@", 1, FnAt),
+    Fn(O::kFnRate, "@RATE", 3, FnRate),
+    Fn(O::kFnTerm, "@TERM", 3, FnTerm),
+    Fn(O::kFnCterm, "@CTERM", 3, FnCterm),
+    Fn(O::kFnSln, "@SLN", 3, FnSln),
+    Fn(O::kFnSyd, "@SYD", 4, FnSyd),
+    Fn(O::kFnDdb, "@DDB", 4, FnDdb),
 
     // Internal operations.
     Row(O::kLogicalCell, "LCELL", K::kCell, 0, 1, ReadCell, 0, D(R::kLogical))
@@ -750,10 +750,11 @@ inline constexpr OperationRow kRows[] = {
     Row(O::kVarValue, "VARVALUE", K::kNone, 2, 1, AccumulateValue, 0, D(A::kSquares)),
     Row(O::kJumpIfFalse, "IFJUMP", K::kJump, 1, 0, JumpIfFalse),               // @IF's condition
     // Criteria code: the database functions compile it when they run; it is never stored.
-    Row(O::kAndThen, "ANDTHEN", K::kJump, 0, 1, NotAvailable, kNotFormula),
-    Row(O::kOrElse, "ORELSE", K::kJump, 0, 1, NotAvailable, kNotFormula),
-    Row(O::kCondition, "CONDITION", K::kNone, 0, 1, NotAvailable, kNotFormula),
-    Row(O::kTextMatch, "TEXTMATCH", K::kNone, 0, 1, NotAvailable, kNotFormula),
+    // ANDTHEN and ORELSE leave their condition when they jump and take it when they go on.
+    Row(O::kAndThen, "ANDTHEN", K::kJump, 1, 0, AndThen, kNotFormula),
+    Row(O::kOrElse, "ORELSE", K::kJump, 1, 0, OrElse, kNotFormula),
+    Row(O::kCondition, "CONDITION", K::kNone, 1, 1, Condition, kNotFormula),
+    Row(O::kTextMatch, "TEXTMATCH", K::kNone, 2, 1, TextMatch, kNotFormula),
     // Database-relative ranges.
     Row(O::kDbRange, "RANGE.DB", K::kRange, 0, 0, SetRange, kDbRelative, D(G::kRange)),
     Row(O::kDbDbInput, "DBINPUT.DB", K::kRange, 0, 0, SetRange, kDbRelative, D(G::kDbInput)),

@@ -311,8 +311,8 @@ bool Parser::Commit(int first, const Code& code, int registers, int last_op) {
     return true;
 }
 
-// A cell that reads relative to the database record: inside the input range, or anywhere
-// in its first data row.
+}  // namespace
+
 bool CellIsDatabaseRelative(int column, int row) {
     if (!DatabaseActive()) return false;
     const CellRange& in = g_database.input;
@@ -328,8 +328,12 @@ bool RangeIsDatabaseRelative(const CellRange& r) {
         return c >= in.first_column && c <= in.last_column && row >= in.first_row &&
                row <= in.last_row;
     };
-    return inside(r.first_column, r.first_row) && inside(r.last_column, r.last_row);
+    const int first_data = in.first_row + 1;
+    return (inside(r.first_column, r.first_row) && inside(r.last_column, r.last_row)) ||
+           (r.first_row == first_data && r.last_row == first_data);
 }
+
+namespace {
 
 void Parser::EmitValue(Code& c, const Fragment& f) const {
     if (!f.reference) {

@@ -71,6 +71,13 @@ extern DatabaseRanges g_database;
 
 inline bool DatabaseActive() { return g_database.input.first_column != 0; }
 
+// While a database input range is set: whether a cell reference reads relative to the
+// record being matched (it lies inside the input range, or anywhere in its first data
+// row), and whether a range does (both corners inside the input range, or both in its
+// first data row).
+bool CellIsDatabaseRelative(int column, int row);
+bool RangeIsDatabaseRelative(const sheet::CellRange& r);
+
 enum class CompileStatus : uint8_t {
     kOk,
     kSyntax,   // the text is not a valid expression

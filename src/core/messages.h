@@ -29,6 +29,7 @@ enum MessageNumber : int {
     kMessageEnterDataFile = 124,       // "Enter Data File Name"
     kMessageDataFileName = 161,        // (b) "[DataFileName]"
     kMessageOutOfMemorySave = 261,     // (b) "Out of memory. Press [Enter] and save your data"
+    kMessageInvalidPdf = 333,          // "Invalid PDF": an add-in slot with no routine
     kMessageStoreErrorBase = 349,      // store error k is message 349 + k
     kMessageVmBuffersLocked = 350,     // (b) "All VM buffers are locked"
     kMessageEmsBuffersLocked = 351,    // (b) "All EMS buffers are locked"

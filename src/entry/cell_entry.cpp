@@ -9,7 +9,7 @@
 #include "core/key_state.h"
 #include "core/messages.h"
 #include "core/notices.h"
-#include "entry/date_time_text.h"
+#include "calc/date_time_text.h"
 #include "entry/line_editor.h"
 #include "entry/templates.h"
 #include "entry/validation.h"
@@ -281,13 +281,13 @@ Turned TurnIntoValue(const EntryContext& c, std::string text) {
             if (kept.empty()) return Turned::kResume;
             text = kept;
         } else if (g_template.kind == TemplateKind::kTime) {
-            const std::optional<double> t = ParseTimeText(text, sheet::g_settings.time_setting);
+            const std::optional<double> t = calc::ParseTimeText(text, sheet::g_settings.time_setting);
             if (!t) return Turned::kResume;
             (void)sheet::PushDouble(*t);
             have_value = true;
         } else if (g_template.kind == TemplateKind::kDate) {
             const std::optional<double> d =
-                ParseDateText(text, sheet::g_settings.date_setting, pc::GetDosDateTime().year);
+                calc::ParseDateText(text, sheet::g_settings.date_setting, pc::GetDosDateTime().year);
             if (!d) return Turned::kResume;
             (void)sheet::PushDouble(*d);
             have_value = true;

@@ -204,12 +204,21 @@ TEST_F(FormsTest, ConstantAndCellOperandForms) {
 }
 
 TEST_F(FormsTest, ExchangedFunctionOperandsTakeBothValues) {
-    // 298, 303, 319 exchange the two top values and run @ATAN2, @MOD, @ROUND (which give
-    // ERR until they are written): the 5 beneath stays.
-    for (const int op : {298, 303, 319})
-        EXPECT_EQ(EvalCode(Code({Int(5), Int(1), Int(2), O(op), O(Op::kFnIsErr), O(Op::kAdd)})),
-                  "int16 6")
-            << op;
+    // 298, 303, 319 exchange the two top values and run @ATAN2, @MOD, @ROUND: the upper
+    // value is the first argument, and the 5 beneath stays.
+    struct Case {
+        int op;
+        Bytes lower, upper;
+        const char* value;
+    };
+    const Case cases[] = {
+        {298, Int(0), Int(1), "double 5"},    // @ATAN2(1, 0): the angle of (1, 0)
+        {303, Int(3), Int(7), "int16 6"},     // @MOD(7, 3) is 1
+        {319, Int(1), Real(2.46), "double 7.5"},  // @ROUND(2.46, 1) is 2.5
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EvalCode(Code({Int(5), c.lower, c.upper, O(c.op), O(Op::kAdd)})), c.value)
+            << c.op;
 }
 
 TEST_F(FormsTest, DatabaseRelativeOperandsAddTheRecordIndex) {

@@ -1,6 +1,6 @@
-// The first @functions: constants and tests, @IF and @CHOOSE (only the branch taken is
-// evaluated), @RAND's generator, @NOW's date serial, the aggregates, and the functions that
-// are not available yet.
+// Constants and tests, @IF and @CHOOSE (only the branch taken is evaluated), @RAND's
+// generator, @NOW's date serial, the aggregates, and the stack discipline of every
+// function.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,29 +125,8 @@ TEST_F(EvalTest, RandomGenerator) {
     EXPECT_EQ(EvalType("@RAND"), sheet::ValueType::kCoprocessor);
 }
 
-TEST_F(EvalTest, DateSerials) {
-    struct DateCase {
-        int year, month, day;
-        int32_t serial;
-    };
-    const DateCase cases[] = {
-        {0, 1, 1, 1},          // 1 January 1900
-        {0, 2, 29, 60},        // 1900 counts as a leap year
-        {0, 3, 1, 61},         //
-        {1, 1, 1, 367},        //
-        {199, 12, 31, 73050},  // the last date
-        {100, 1, 1, 36526},    // 1 January 2000
-        {91, 3, 15, 33312},    //
-        {1, 2, 29, -1},        // 1901 is not a leap year
-        {200, 1, 1, -1},       // 2100 is out of range
-        {0, 13, 1, -1},        // no month 13
-        {0, 4, 31, -1},        // April has 30 days
-        {-1, 1, 1, -1},        // before 1900
-        {0, 1, 0, -1},         // no day 0
-    };
-    for (const DateCase& c : cases)
-        EXPECT_EQ(DateSerial(c.year, c.month, c.day), c.serial)
-            << c.year << "-" << c.month << "-" << c.day;
+// The calendar's own cases are in dates_test.cpp.
+TEST_F(EvalTest, DateTimeSerials) {
     EXPECT_EQ(DateTimeSerial({2000, 1, 1, 12, 0, 0, 0}), 36526.5);
     EXPECT_EQ(DateTimeSerial({2000, 1, 1, 18, 0, 0, 99}), 36526.75);
     EXPECT_EQ(DateTimeSerial({2100, 1, 1, 0, 0, 0, 0}), -1);
@@ -277,42 +256,41 @@ TEST_F(AggregateTest, NeighbouringWindowsStayRightWhenRecordsMove) {
     EXPECT_EQ(Eval("@SUM(D3..E5)"), "int32 1012");
 }
 
-// A function without its handler gives ERR and takes exactly its own arguments off the
-// stack, so the expression around it computes on.
-TEST_F(EvalTest, FunctionsNotYetAvailableGiveErr) {
+// Every function takes exactly its own arguments off the stack and leaves one value, so the
+// expression around it computes on: the 5 computed first lies beneath the arguments.
+TEST_F(EvalTest, FunctionsTakeExactlyTheirArguments) {
     Integer(1, 1, 1);
-    // Left operand deep enough to be computed first, so that it lies under the function's.
     const std::string left = "(5*1*1*1)+";
     int checked = 0;
     for (int n = kFirstFunction; n <= kLastFunction; ++n) {
-        if (kFunctionHandlers[n] != nullptr) continue;
         const uint8_t count = kArgumentCount[n];
-        if (count == kAnyArguments || StackArguments(n) != count) continue;
+        if (count == kAnyArguments || count == kNotFunction || StackArguments(n) != count)
+            continue;
         std::string call = kOperations[n].name;
         if (count > 0) {
             call += "(";
             for (int a = 0; a < count; ++a) call += a ? ",1" : "1";
             call += ")";
         }
-        EXPECT_EQ(Eval(left + "@ISERR(" + call + ")"), "int16 6") << call;
+        EXPECT_EQ(Eval(left + "@ISSTRING(" + call + ")*0"), "int16 5") << call;
         ++checked;
     }
-    EXPECT_GT(checked, 40);
-    // Functions with range arguments, the aggregates without handlers, @APP.
+    EXPECT_GT(checked, 60);
+    // Functions with range arguments, the aggregates, @APP.
     Check(
         {
-            {"(5*1*1*1)+@ISERR(@VLOOKUP(1,A1..B3,1))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@HLOOKUP(1,A1..B3,1))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@INDEX(A1..B3,1,1))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@NPV(0.1,A1..B3))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@IRR(0.1,A1..B3))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@CELL(\"type\",A1..B3))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@COLS(A1..B3))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@DSUM(A1..B3,1,A1..B3))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@VAR(1,2))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@STD(A1..A3,4))", "int16 6"},
-            {"(5*1*1*1)+@ISERR(@APP(\"x\",1))", "int16 6"},
-            {"@ABS(-3)", "ERR"},
+            {"(5*1*1*1)+@ISSTRING(@VLOOKUP(1,A1..B3,1))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@HLOOKUP(1,A1..B3,1))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@INDEX(A1..B3,1,1))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@NPV(0.1,A1..B3))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@IRR(0.1,A1..B3))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@CELL(\"type\",A1..B3))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@COLS(A1..B3))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@DSUM(A1..B3,1,A1..B3))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@VAR(1,2))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@STD(A1..A3,4))*0", "int16 5"},
+            {"(5*1*1*1)+@ISSTRING(@APP(\"x\",1))*0", "int16 5"},
+            {"@ABS(-3)", "int16 3"},
         },
         Eval);
 }

@@ -185,12 +185,14 @@ TEST_F(RoundTripTest, ValuesComeBackThroughTheInitialDataFile) {
         ASSERT_EQ(BuildImage(RecordsOf(app), {}, image), "");
         const std::string path = Write(image, Form::kOwnFile, app.name);
         std::string error;
-        ASSERT_TRUE(WriteHostFiles({{dir + "/" + app.name + ".WK1", &data, false}}, error)) << error;
+        // Under a name of its own: beside the application under its own name, the dump's
+        // loader would read it back itself, protection set aside.
+        ASSERT_TRUE(WriteHostFiles({{dir + "/VALUES.WK1", &data, false}}, error)) << error;
 
         LoadedFile loaded;
         ASSERT_EQ(LoadApplicationFile(path, loaded), "");
         files::InstallDataFilePorts({entry::StoreCellValue, nullptr});
-        ASSERT_EQ(files::LoadDataFile(app.name + ".WK1", files::kRetrieve, ""),
+        ASSERT_EQ(files::LoadDataFile("VALUES.WK1", files::kRetrieve, ""),
                   files::kDataFileLoaded);
         files::ReleaseReservation();
         const auto want = CellRecords(data);

@@ -112,8 +112,8 @@ contains "dump a program" "$out" "a standalone program"
 expect "dump not an application" 1 "$tool" dump bad.toml
 contains "dump not an application" "$err" "Found Improper Version of"
 
-# build -> dump --source -> build: the same bytes, in each form. The data files are not
-# compared: an application file keeps no values, so the dumped source has none.
+# build -> dump --source -> build: the same bytes, in each form. dump reads the values back
+# from the data file beside the application; the data files themselves are not compared.
 roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
     local name=$1 src=$2
     shift 2

@@ -37,7 +37,7 @@ cases=$(cat <<'TABLE'
 @SUM(1,2,3)	int32 6
 @AVG(1,2)	double 1.5
 @PI	double 3.141592653589793
-@ABS(-3)	ERR
+@ABS(-3)	int16 3
 "say ""hi"""	string "say ""hi"""
 TABLE
 )

@@ -28,9 +28,9 @@ done <<'TABLE'
 --help|0|out|usage: sheetbuild COMMAND ARGUMENTS...
 -h|0|out|usage: sheetbuild COMMAND ARGUMENTS...
 help|0|out|usage: sheetbuild COMMAND ARGUMENTS...
-help eval|0|out|sheetbuild eval [--cell ADDRESS=TEXT ...] [--formula ADDRESS=EXPR ...] [--dump] [--seed N] EXPRESSION
+help eval|0|out|sheetbuild eval [--cell ADDRESS=TEXT ...] [--formula ADDRESS=EXPR ...] [--dump] [--seed N] [--setting NAME=VALUE ...] EXPRESSION
 compile --help|0|out|sheetbuild compile [--hex] [--name NAME=RANGE ...] EXPRESSION
-eval -h|0|out|sheetbuild eval [--cell ADDRESS=TEXT ...] [--formula ADDRESS=EXPR ...] [--dump] [--seed N] EXPRESSION
+eval -h|0|out|sheetbuild eval [--cell ADDRESS=TEXT ...] [--formula ADDRESS=EXPR ...] [--dump] [--seed N] [--setting NAME=VALUE ...] EXPRESSION
 compile 1 --hex|0|out|0000 5 INT 1  | 05 00 01 00
 compile -- --1|0|out|0000 5 INT 1
 eval -1|0|out|int16 -1
@@ -48,11 +48,12 @@ compile --|2|err|sheetbuild compile: "--" must be followed by the EXPRESSION
 eval --seed x 1|2|err|sheetbuild eval: --seed needs a whole number from 0 to 4294967295, not "x"
 eval --seed 1 --seed 2 1|2|err|sheetbuild eval: --seed may be given once only
 eval --cell nowhere=1 1|2|err|sheetbuild eval: bad cell definition "nowhere=1"
+eval --setting date=5 1|2|err|sheetbuild eval: bad setting "date=5"
 TABLE
 
 # The full help names every command and every option.
 help=$("$tool" --help)
-for word in compile eval --hex --name --cell --formula --dump --seed; do
+for word in compile eval --hex --name --cell --formula --dump --seed --setting; do
     grep -qe " $word " <<<"$help" || fail "the help does not name $word"
 done
 

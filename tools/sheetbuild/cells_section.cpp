@@ -449,9 +449,11 @@ bool StoreContents(const CellEntry& e, int span) {
         case Kind::kBlank:
         case Kind::kFormula: return true;
         case Kind::kNumber:
-            if (e.number.type == sheet::ValueType::kDouble) return sheet::SetNumber(e.number.real);
-            return sheet::SetInteger(e.number.type == sheet::ValueType::kInt16 ? e.number.int16
-                                                                               : e.number.int32);
+            // A data file carries 16-bit integers and doubles only: a larger whole number
+            // comes back from it as a double, so it is one here too, and the formulas over
+            // it compute at build time what they compute at run time.
+            if (e.number.type == sheet::ValueType::kInt16) return sheet::SetInteger(e.number.int16);
+            return sheet::SetNumber(e.number.AsDouble());
         case Kind::kLabel:
             if (sheet::PushString(std::string(1, e.prefix) + e.text) != sheet::StackStatus::kOk)
                 return false;

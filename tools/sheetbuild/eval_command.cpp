@@ -7,6 +7,8 @@
 // is whole), anything else is a label. --formula ADDRESS=EXPR is compiled, wrapped in a
 // formula start and loaded into the recalculation chain, in the order given. --dump prints
 // every given cell's value after the recalculation, before the expression's line.
+// --setting sets an international setting first (the date and time settings, the decimal
+// point and the thousands separator).
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -25,6 +27,8 @@
 #include "pc/cp437.h"
 #include "sheet/address.h"
 #include "sheet/cell_store.h"
+#include "sheet/international.h"
+#include "sheet/settings_block.h"
 #include "sheet/value_stack.h"
 #include "sheetbuild/commands.h"
 
@@ -38,7 +42,31 @@ constexpr Option kEvalOptions[] = {
     {"--formula", "ADDRESS=EXPR", true, "a formula, recalculated in the order given"},
     {"--dump", nullptr, false, "print every given cell's value first"},
     {"--seed", "N", false, "seed @RAND (otherwise the clock)"},
+    {"--setting", "NAME=VALUE", true,
+     "an international setting: date=0..4, time=0..4, decimal=C, thousands=C"},
 };
+
+// --setting NAME=VALUE: the international settings the functions read.
+bool ApplySetting(std::string_view definition) {
+    const size_t eq = definition.find('=');
+    if (eq == std::string_view::npos) return false;
+    const std::string_view name = definition.substr(0, eq);
+    const std::string_view value = definition.substr(eq + 1);
+    if (name == "date" || name == "time") {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '4') return false;
+        (name == "date" ? sheet::g_settings.date_setting : sheet::g_settings.time_setting) =
+            static_cast<int16_t>(value[0] - '0');
+        return true;
+    }
+    if ((name == "decimal" || name == "thousands") && value.size() == 1) {
+        sheet::International& i = sheet::g_international;
+        sheet::SetInternational(name == "thousands" ? value[0] : i.thousands,
+                                name == "decimal" ? value[0] : i.decimal, i.argument,
+                                i.Currency());
+        return true;
+    }
+    return false;
+}
 
 struct Entry {
     int16_t column, row;
@@ -84,6 +112,7 @@ int Run(Arguments args) {
         case ParseStatus::kError: return 2;
     }
     std::vector<std::pair<std::string_view, bool>> definitions;  // text, formula
+    std::vector<std::string_view> settings;
     bool dump = false;
     bool seeded = false;
     uint32_t seed = 0;
@@ -91,6 +120,8 @@ int Run(Arguments args) {
         const std::string_view name = o.name;
         if (name == "--cell" || name == "--formula") {
             definitions.emplace_back(o.value, name == "--formula");
+        } else if (name == "--setting") {
+            settings.push_back(o.value);
         } else if (name == "--dump") {
             dump = true;
         } else if (name == "--seed") {
@@ -102,6 +133,12 @@ int Run(Arguments args) {
         }
     }
     PrepareWorksheet();
+    // The cells made below carry attribute index 0: let it be the default triple, as an
+    // application's table has it, before a label prefix interns another one.
+    (void)sheet::FindOrAddAttributes(sheet::kDefaultAttributes);
+    for (const std::string_view setting : settings)
+        if (!ApplySetting(setting))
+            return CommandLineError(kEvalSpec, "bad setting \"" + std::string(setting) + "\"");
     calc::ResetEvaluator();
     calc::ResetRecalculation();
     calc::ResetAggregates();

@@ -3,16 +3,21 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <span>
 
 #include "calc/app_functions.h"
+#include "calc/recalc.h"
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
 #include "files/app_file.h"
+#include "files/data_file.h"
 #include "pc/dos_file.h"
+#include "sheet/settings_block.h"
+#include "sheet/worksheet_state.h"
 #include "sheetbuild/commands.h"
 #include "sheetbuild/host_files.h"
 #include "sheetbuild/program_image.h"
@@ -171,6 +176,44 @@ std::string NameFromFile(const std::string& path) {
     return name.substr(0, kApplicationNameLength);
 }
 
+// The application's values live in its data file (the application file keeps none): the
+// one the runtime opens first, beside the file, is read back into the cells when it is
+// there. Protection and the security byte are the user's rules, not the designer's, so
+// they are set aside while it loads.
+void LoadValues(const std::string& path, LoadedFile& out) {
+    const std::string extension(sheet::SettingsDataExtension());
+    const std::string base =
+        out.standalone ? out.records.name : std::filesystem::path(path).stem().string();
+    const std::string data = HostSibling(path, extension.empty() ? base : base + "." + extension);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(data, ec)) return;
+    char real[PATH_MAX];
+    const std::string dos = ::realpath(data.c_str(), real) ? startup::ProgramFileInDos(real) : "";
+    if (dos.empty()) {
+        out.warnings.push_back(data + ": the data file cannot be reached as a DOS file");
+        return;
+    }
+    const int16_t protection = sheet::g_state.global_protection;
+    const uint8_t security = sheet::g_settings.security;
+    sheet::g_state.global_protection = 0;
+    sheet::g_settings.security = 0;
+    g_notice.clear();
+    const int result = files::LoadDataFile(dos, files::kRetrieve, "");
+    sheet::g_state.global_protection = protection;
+    sheet::g_settings.security = security;
+    files::ReleaseReservation();
+    if (result != 0) {
+        out.warnings.push_back(data + ": its values did not load" +
+                               (g_notice.empty() ? std::string() : ": " + g_notice));
+        return;
+    }
+    out.data_path = data;
+    // The formulas as the builder leaves them: computed from the constants (the data file's
+    // formula values are doubles where the builder's may be integers).
+    calc::MarkAllChanged();
+    calc::Recalculate();
+}
+
 std::string Load(const std::string& path, LoadedFile& out) {
     std::string error;
     if (!ReadHostFile(path, out.bytes, error)) return error;
@@ -247,6 +290,7 @@ std::string Load(const std::string& path, LoadedFile& out) {
             out.warnings.push_back("the program before the block carries no application record");
         }
     }
+    LoadValues(path, out);
     return {};
 }
 

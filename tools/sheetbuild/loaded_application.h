@@ -24,9 +24,11 @@ struct LoadedFile {
     bool standalone = false;  // a program image stands before the block
     ApplicationRecords records;
     std::vector<std::string> warnings;  // what the records could not take
+    std::string data_path;  // the data file beside it whose values were read back, if any
 };
 
-// Loads the file into the program's state. Empty on success, else why it is not an
+// Loads the file into the program's state, and the values of the data file the runtime
+// opens first when it lies beside the file. Empty on success, else why it is not an
 // application file (the runtime's own message).
 std::string LoadApplicationFile(const std::string& path, LoadedFile& out);
 

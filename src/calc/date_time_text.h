@@ -1,5 +1,6 @@
-// Dates and times typed into date and time templates, read as @DATEVALUE and @TIMEVALUE
-// read their texts:
+// Dates and times written as text, under the international date and time settings: what
+// @DATEVALUE and @TIMEVALUE read, and what cell entry reads from its date and time
+// templates (one parser for both, so that a typed date and @DATEVALUE always agree):
 //
 //   date   "15-Mar-91", "Mar-91", "15-Mar" (this year), and two or three numbers by the
 //          date setting: 1 "3/15/91" (month/day/year); 0, 2 "15/3/91"; 3 "15.3.91";
@@ -13,11 +14,11 @@
 #include <optional>
 #include <string_view>
 
-namespace entry {
+namespace calc {
 
 // The date serial of a date text; nothing when the text is no date.
 std::optional<double> ParseDateText(std::string_view text, int date_setting, int current_year);
 // The fraction of a day of a time text; nothing when the text is no time.
 std::optional<double> ParseTimeText(std::string_view text, int time_setting);
 
-}  // namespace entry
+}  // namespace calc

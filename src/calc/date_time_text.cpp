@@ -1,11 +1,11 @@
-#include "entry/date_time_text.h"
+#include "calc/date_time_text.h"
 
 #include <cstdint>
 #include <string>
 
 #include "calc/dates.h"
 
-namespace entry {
+namespace calc {
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Reader {
     }
     bool AtEnd() const { return at >= s.size(); }
     int Month() {
-        const int m = calc::MonthOfAbbreviation(std::string_view(s).substr(at));
+        const int m = MonthOfAbbreviation(std::string_view(s).substr(at));
         if (m) at += 3;
         return m;
     }
@@ -53,8 +53,8 @@ std::string Capitals(std::string_view text) {
 
 std::optional<double> Serial(long year, long month, long day) {
     int32_t serial = 0;
-    if (calc::DateToSerial(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-                           serial) != calc::DateStatus::kOk)
+    if (DateToSerial(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                           serial) != DateStatus::kOk)
         return std::nullopt;
     return serial;
 }
@@ -68,7 +68,7 @@ bool Year(Reader& r, long& year) {
     }
     long written = 0;
     if (!r.Number(written) || !r.AtEnd()) return false;
-    year = calc::YearOffsetOfWrittenYear(static_cast<int>(written));
+    year = YearOffsetOfWrittenYear(static_cast<int>(written));
     return year >= 0;
 }
 
@@ -111,7 +111,7 @@ std::optional<double> ParseDateText(std::string_view text, int date_setting, int
     }
     if (!r.AtEnd()) return std::nullopt;
     auto year_of = [](long written) {
-        return calc::YearOffsetOfWrittenYear(static_cast<int>(written));
+        return YearOffsetOfWrittenYear(static_cast<int>(written));
     };
     if (date_setting == 4) {
         // Year-month-day, or month-day of this year.
@@ -155,10 +155,10 @@ std::optional<double> ParseTimeText(std::string_view text, int time_setting) {
     if (half == 1 && hours == 12) hours = 0;
     double fraction = 0;
     if (hours > 32767 ||
-        calc::TimeToFraction(static_cast<int>(hours), static_cast<int>(minutes),
-                             static_cast<int>(seconds), fraction) != calc::DateStatus::kOk)
+        TimeToFraction(static_cast<int>(hours), static_cast<int>(minutes),
+                             static_cast<int>(seconds), fraction) != DateStatus::kOk)
         return std::nullopt;
     return fraction;
 }
 
-}  // namespace entry
+}  // namespace calc
