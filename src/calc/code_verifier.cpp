@@ -83,6 +83,34 @@ CodeVerdict MarkOperations(std::span<const uint8_t> code, std::vector<int>& dept
     return {};
 }
 
+// True when the loop from `target` to the backward jump ending at `jump_end` can be left:
+// some operation in it ends the formula, branches, or jumps outside the loop. Both ends are
+// operations (checked by the caller), so the walk steps from one operation to the next.
+bool LoopHasWayOut(const uint8_t* p, int target, int jump_end) {
+    for (int at = target; at < jump_end;) {
+        const int n = ReadWord(p + at);
+        const uint8_t* operand = p + at + 2;
+        const int next = at + 2 + OperandBytes(n, operand, jump_end - at - 2);
+        switch (kEffects[n].transfer) {
+            case Transfer::kEnd:
+            case Transfer::kJumpIfFalse:
+            case Transfer::kChoose:
+                return true;
+            case Transfer::kJump:
+                if (next + ReadWord(operand) >= jump_end) return true;
+                break;
+            case Transfer::kJumpBack:
+                if (next - ReadWord(operand) < target) return true;
+                break;
+            case Transfer::kUnknown:
+            case Transfer::kNext:
+                break;
+        }
+        at = next;
+    }
+    return false;
+}
+
 }  // namespace
 
 CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
@@ -132,9 +160,13 @@ CodeVerdict VerifyFormulaCode(std::span<const uint8_t> code) {
             case Transfer::kJump:
                 c = reach(next + ReadWord(operand), after);
                 break;
-            case Transfer::kJumpBack:
-                c = reach(next - ReadWord(operand), after);
+            case Transfer::kJumpBack: {
+                const int target = next - ReadWord(operand);
+                c = reach(target, after);
+                if (c == CodeCheck::kOk && !LoopHasWayOut(p, target, next))
+                    c = CodeCheck::kEndlessLoop;
                 break;
+            }
             case Transfer::kJumpIfFalse: {
                 // NA or ERR keeps the condition and lands 4 bytes short of the target, on
                 // the jump that ends the branch taken when true: ahead of this operation.

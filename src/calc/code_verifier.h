@@ -14,7 +14,9 @@
 //   - an operation's stack effect is not known for formula code (kStackEffects).
 // A formula may end holding no value or several: its cell gets ERR then, nothing breaks.
 // A backward jump is accepted when its path meets the target holding what the target
-// holds; whether such a loop ever ends is not decided.
+// holds and the loop it closes has a way out: an END, a conditional jump, an @CHOOSE or a
+// jump leaving the loop between the target and the jump. Whether a loop with a way out
+// ever takes it is not decided (the evaluator's break hook stops one that does not).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@ enum class [[nodiscard]] CodeCheck : uint8_t {
     kBadTarget,         // a jump or @CHOOSE target off the formula's operations
     kUnderflow,         // an operation takes more values than its path holds
     kDepthsDisagree,    // two paths meet holding different numbers of values
+    kEndlessLoop,       // a backward jump closes a loop with no way out
 };
 
 struct CodeVerdict {

@@ -57,7 +57,7 @@ Bytes BodyOf(const Bytes& stored) { return Bytes(stored.begin() + 7, stored.end(
 
 std::string Why(CodeVerdict v) {
     static const char* const kNames[] = {"ok", "malformed", "unknown operation", "bad target",
-                                         "underflow", "depths disagree"};
+                                         "underflow", "depths disagree", "endless loop"};
     return std::string(kNames[static_cast<int>(v.check)]) + " at " + std::to_string(v.offset);
 }
 
@@ -227,8 +227,12 @@ TEST_F(VerifierTest, HandMadeFormsThatAreSound) {
          Code({Int(0), WithWord(272, 1), CellAt(1, 2), WithWord(472, 8), WithWord(453, 17),
                WithWord(452, 4), Int(9)}),
          2},
-        {"a JUMPBACK loop with no way out (never ends; not decided here)",
-         Code({Int(1), O(Op::kSpill), WithWord(453, 6)}), -1},
+        // Whether a way out is ever taken is not decided: IFJUMP on a constant true.
+        {"a JUMPBACK loop whose way out is never taken",
+         Code({Int(1), WithWord(472, 8), WithWord(453, 12), WithWord(452, 4), Int(5)}), 1},
+        // [0] JUMP to [12], [4] INT 1, [8] JUMP to the end, [12] JUMPBACK to [4].
+        {"a JUMPBACK loop left by a JUMP past it",
+         Code({WithWord(452, 8), Int(1), WithWord(452, 4), WithWord(453, 12)}), 1},
     };
     int row = 1;
     for (const Accepted& c : accepted) {
@@ -290,6 +294,13 @@ TEST_F(VerifierTest, CodeThatWouldBreakTheEvaluatorIsRefused) {
          C::kDepthsDisagree, 22},
         {"a JUMPBACK coming round with one more value", Code({Int(1), WithWord(453, 8)}),
          C::kDepthsDisagree, 4},
+        // Loops nothing can leave.
+        {"a JUMPBACK to itself (the fuzzer's loop)", Code({Int(1), WithWord(453, 4)}),
+         C::kEndlessLoop, 4},
+        {"a JUMPBACK loop with no way out", Code({Int(1), O(Op::kSpill), WithWord(453, 6)}),
+         C::kEndlessLoop, 6},
+        {"a JUMPBACK loop whose JUMP stays inside it",
+         Code({Int(1), O(Op::kSpill), WithWord(452, 0), WithWord(453, 10)}), C::kEndlessLoop, 10},
         {"END on a path holding fewer values than the others end with",
          Code({Int(1), WithWord(472, 6), O(Op::kEnd), WithWord(452, 4), Int(2)}),
          C::kDepthsDisagree, 10},
@@ -413,10 +424,10 @@ TEST_F(GuardTest, TheEvaluatorTakesNoMoreThanTheCheckAllows) {
         EXPECT_TRUE(GuardSurvives(StoredFormula(code))) << Listing(code);
     }
     // Refused whatever comes before them: the loader's and linker's forms, ")", the
-    // criteria operations, and IFJUMP, whose NA/ERR short-cut cannot land ahead of it with
-    // a jump of 0.
+    // criteria operations, IFJUMP, whose NA/ERR short-cut cannot land ahead of it with a
+    // jump of 0, and JUMPBACK 0, a loop on itself.
     const std::vector<int> expected = {3,   4,   257, 258, 259, 261, 262, 263, 264, 267, 311,
-                                       313, 314, 472, 473, 474, 475, 476, 487, 488, 489, 490,
+                                       313, 314, 453, 472, 473, 474, 475, 476, 487, 488, 489, 490,
                                        491, 492, 493, 494, 495, 496, 497, 498, 499, 500, 501,
                                        503};
     EXPECT_EQ(refused, expected);

@@ -86,12 +86,21 @@ TEST_F(HostileCodeTest, TheNaNFormulaOfTheApplicationFileGivesErr) {
 }
 
 // The stored formula the fuzzer found: FORMULA at E1 whose code is a JUMPBACK to itself.
-// Recalculate never returned; now a Ctrl+Break stops the loop, E1 gets ERR and the pass
-// goes on with the next formula.
-TEST_F(HostileCodeTest, ALoopOnItselfStopsAtCtrlBreak) {
-    Integer(5, 1, 99);
+// Recalculate never returned; a loop nothing can leave is now refused at load.
+TEST_F(HostileCodeTest, ALoopOnItselfIsRefusedAtLoad) {
     const Bytes stored = {0x01, 0x01, 0x04, 0x01, 0x00, 0x04, 0x00, 0xc5, 0x01, 0x04, 0x00};
-    LoadCode(5, 1, stored);
+    EXPECT_NE(LoadStoredCode(5 + sheet::kCodeColumnBase, 1, stored), LoadStatus::kOk);
+}
+
+// A stored loop with a way out that is never taken loads; a Ctrl+Break stops it, the cell
+// gets ERR and the pass goes on with the next formula.
+TEST_F(HostileCodeTest, AStoredLoopThatNeverLeavesStopsAtCtrlBreak) {
+    // [0] INT 1, [4] IFJUMP to [16] (NA/ERR lands on [12]), [8] JUMPBACK to [0],
+    // [12] JUMP to the end, [16] INT 5.
+    const Bytes code = Code({Int(1), WithWord(Op::kJumpIfFalse, 8), WithWord(Op::kJumpBack, 12),
+                             WithWord(Op::kJump, 4), Int(5)});
+    Integer(5, 1, 99);
+    LoadCode(5, 1, Code({CellOp(Op::kFormula, 5, 1), W(static_cast<int>(code.size())), code}));
     Formula(6, 1, "1+1");
     BreakAtQuestion(3);
     MarkAllChanged();
