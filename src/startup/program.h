@@ -38,8 +38,8 @@ struct StartupPaths {
 extern StartupPaths g_paths;
 
 // The loaders of steps 9, 10 and 17 (the resource block, the application sections, the data
-// file): the subsystems' own calls. A loader that is not built yet answers so, and start-up
-// says so and ends there. Tests that need a program past start-up put stand-ins here;
+// file): the subsystems' own calls. A failed load has shown its message, and start-up ends
+// there (or, for the data file, asks for another name). Tests that need a program past start-up put stand-ins here;
 // ResetAll leaves the record alone, ResetLoaders puts the subsystems' calls back.
 struct ApplicationLoaders {
     files::LoadStatus (*resources)(const files::ApplicationSource& source);
