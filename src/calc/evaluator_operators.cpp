@@ -247,9 +247,9 @@ Flow Join() {
     return Flow::kNext;
 }
 
-// The plain operator `op` (8 to 24) on the stack.
 }  // namespace
 
+// The plain operator `op` (8 to 24) on the stack.
 Flow RunOperator(int op, bool reversed) {
     switch (static_cast<Op>(op)) {
         case Op::kNeg:
