@@ -76,6 +76,10 @@ unsigned HighBits(double x) {
     return static_cast<unsigned>(bits >> 48) & 0x7FFF;
 }
 
+// ln(1 + r) of a rate; ln 0 (a rate of -1) is infinite and a rate below -1 has none, and
+// either is a floating-point error: the caller hands it to DoubleResult.
+double LogOfGrowth(double r) { return std::log1p(r); }
+
 }  // namespace
 
 // @PMT(p, r, n): p * r * e / (e - 1) with e = (1 + r)^n; p / n without interest; when
@@ -86,7 +90,9 @@ Flow FnPmt() {
     if (!Numbers(v, flow)) return flow;
     const double p = v[0], r = v[1], n = v[2];
     if (r == 0) return DoubleResult(3, p / n);
-    const double t = n * std::log1p(r);
+    const double ln = LogOfGrowth(r);
+    if (!std::isfinite(ln)) return DoubleResult(3, ln);
+    const double t = n * ln;
     if (t > 700) return DoubleResult(3, p * r);
     const double e_1 = std::expm1(t);  // e - 1, without losing small rates
     return DoubleResult(3, p * r * (e_1 + 1) / e_1);
@@ -116,7 +122,9 @@ Flow FnRate() {
     Flow flow;
     double v[3];
     if (!Numbers(v, flow)) return flow;
-    return DoubleResult(3, std::pow(v[0] / v[1], 1 / v[2]) - 1);
+    const double exponent = 1 / v[2];  // no periods: a division by zero
+    if (!std::isfinite(exponent)) return DoubleResult(3, exponent);
+    return DoubleResult(3, std::pow(v[0] / v[1], exponent) - 1);
 }
 
 // @TERM(a, r, fv): ln(1 + fv * r / a) / ln(1 + r).
@@ -125,7 +133,9 @@ Flow FnTerm() {
     double v[3];
     if (!Numbers(v, flow)) return flow;
     const double a = v[0], r = v[1], fv = v[2];
-    return DoubleResult(3, std::log1p(fv * r / a) / std::log1p(r));
+    const double ln = LogOfGrowth(r);
+    if (!std::isfinite(ln)) return DoubleResult(3, ln);
+    return DoubleResult(3, std::log1p(fv * r / a) / ln);
 }
 
 // @CTERM(r, fv, pv): ln(fv / pv) / ln(1 + r).
@@ -134,7 +144,9 @@ Flow FnCterm() {
     double v[3];
     if (!Numbers(v, flow)) return flow;
     const double r = v[0], fv = v[1], pv = v[2];
-    return DoubleResult(3, std::log(fv / pv) / std::log1p(r));
+    const double ln = LogOfGrowth(r);
+    if (!std::isfinite(ln)) return DoubleResult(3, ln);
+    return DoubleResult(3, std::log(fv / pv) / ln);
 }
 
 // @SLN(c, s, l): (c - s) / l.

@@ -79,6 +79,10 @@ void InstallPorts() {
     screen::InstallStatusSources({macro::Running, files::DataFileReadOnly});
     files::InstallDataFilePorts({entry::StoreCellValue, commands::AskLoadWithoutReservation});
     calc::g_external_reference_hook = files::LoadExternalReference;
+    // @CELL("FILENAME"): the current data file, as it was loaded.
+    calc::g_information_hooks.worksheet_file = [] {
+        return std::string_view(files::g_reservation.name);
+    };
 }
 
 void ResetAll() {

@@ -14,8 +14,10 @@ namespace startup {
 // record, which a builder patches and tests set before starting the program.
 void ResetAll();
 
-// The ports start-up installs in core (part of ResetAll): the message line and its
-// acknowledgement as the notice port, ReadKeyUnlessInputEnded as the key reader.
+// The ports start-up installs (part of ResetAll): the message line and its
+// acknowledgement as the notice port, ReadKeyUnlessInputEnded as the key reader, and the
+// hooks by which the evaluator reaches the data files (external references, the current
+// data file's name for @CELL("FILENAME")).
 void InstallPorts();
 
 }  // namespace startup

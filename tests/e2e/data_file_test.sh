@@ -35,6 +35,7 @@ c = """
 A1 Budget
 B2 7      | input
 C3 250    | input
+A4 @CELL("filename",A1)
 """
 TOML
 [ -f "$work/APP.WK1" ] || fail "sheetbuild wrote no APP.WK1"
@@ -47,9 +48,13 @@ run '' 'D:\APP'
 values_shown "with its data file"
 [ ! -s "$work/stderr" ] || fail "with its data file: messages '$(cat "$work/stderr")'"
 
+# @CELL("filename") is the name of the data file loaded.
+[ "$(row 8)" = '4   D:\APP.WK1' ] || fail "with its data file: @CELL(\"filename\") shows '$(row 8)'"
+
 # Named on the command line without an extension, in another folder.
 run '' 'D:\APP' 'D:\SUB\MINE'
 values_shown "named data file"
+[ "$(row 8)" = '4   D:\SUB\MINE.WK1' ] || fail "named data file: @CELL(\"filename\") shows '$(row 8)'"
 
 # Missing: the message, the prompt, a name that exists.
 run '~SUB\MINE~' 'D:\APP' 'D:\NONE'

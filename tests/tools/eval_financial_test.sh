@@ -15,6 +15,9 @@ eval_table <<'TABLE'
 @PMT(1000,-0.5,2)	double 166.66666666666666
 @PMT(1000,0,0)	ERR
 @PMT(1000,-2,2)	ERR
+# a rate of -1 takes the logarithm of 0, a floating-point error
+@PMT(1000,-1,10)	ERR
+@ISERR(@PMT(1000,-1,10))	ERR
 @PMT(@NA,0.1,10)	NA
 @PMT("x",0.1,10)	double 0
 @PV(100,0.1,10)	double 614.4567105704685
@@ -24,9 +27,12 @@ eval_table <<'TABLE'
 @FV(100,0,10)	ERR
 @RATE(200,100,7)	double 0.10408951367381225
 @RATE(200,0,7)	ERR
+@RATE(1,2,0)	ERR
 @TERM(100,0.1,1000)	double 7.2725408973417185
+@TERM(100,-1,50)	ERR
 @CTERM(0.1,200,100)	double 7.2725408973417185
 @CTERM(0,200,100)	ERR
+@CTERM(-1,200,100)	ERR
 @SLN(1000,100,5)	double 180
 @SLN(1000,100,0)	ERR
 # @SYD and @DDB refuse a life below 1 and a period outside 1 .. life
