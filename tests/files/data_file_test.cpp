@@ -520,6 +520,31 @@ TEST_F(DataFileTest, TheLinkListFillsItsTargetsFromEachFile) {
     EXPECT_EQ(e.file, "SOURCE.WK1");
 }
 
+// A source position the link list cannot hold (the file's column or row past 32766) is no
+// position: the entry is not served, and its target gets ERR.
+TEST_F(DataFileTest, ALinkNameBeyondTheListsReachIsNotFound) {
+    WriteFile("D:\\SOURCE.WK1", Records()
+                                    .Begin()
+                                    .Name("FARCOL", 32767, 0, 32767, 0)
+                                    .Name("FARROW", 0, 65535, 0, 65535)
+                                    .Integer(0, 0, 11)
+                                    .End()
+                                    .bytes());
+    PutNumber(1, 1, -1);
+    PutNumber(1, 2, -1);
+    PutLink(100, Link(0, 0, 1, 1, "FARCOL", "SOURCE.WK1"));
+    PutLink(101, Link(0, 0, 1, 2, "FARROW", "SOURCE.WK1"));
+    sheet::g_state.link_list_end = 101;
+    ProcessLinkList();
+    EXPECT_EQ(ValueAt(1, 1), "ERR");
+    EXPECT_EQ(ValueAt(1, 2), "ERR");
+    ASSERT_EQ(sheet::PushString("<<SOURCE.WK1>>FARCOL"), sheet::StackStatus::kOk);
+    EXPECT_TRUE(calc::EvaluateTopText().Ok());
+    calc::Spill();
+    EXPECT_TRUE(sheet::TopIs(ValueType::kErr));
+    sheet::Pop();
+}
+
 TEST_F(DataFileTest, AnExternalReferenceGivesTheCellOfTheFile) {
     WriteFile("D:\\SOURCE.WK1",
               Records().Begin().Name("TOTAL", 3, 4, 3, 4).Integer(1, 1, 42).Number(3, 4, 7.25).End().bytes());
