@@ -707,7 +707,8 @@ int LoadDataFile(std::string_view name, int mode, std::string_view range_name) {
                     pc::DosError::None)
                 g_reservation.file = -1;
             g_reservation.read_only = !ReservationHeld();
-        } else {
+        } else if (exists) {
+            // A missing file is refused before the reservation is given up: it stays held.
             ReleaseReservation();
             g_reservation.read_only = !g_reservation.name.empty();
         }

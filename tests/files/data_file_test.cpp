@@ -457,6 +457,22 @@ TEST_F(DataFileTest, ARetrieveKeepsTheFileReservedUntilTheNext) {
     EXPECT_EQ(pc::DosOpenFileCount(), 1);
 }
 
+// A name that names no file is refused before anything is opened: the current data file
+// keeps its reservation.
+TEST_F(DataFileTest, ARetrieveOfAMissingFileKeepsTheReservationHeld) {
+    WriteFile(kFile, Records().Begin().Integer(0, 0, 8).End().bytes());
+    EXPECT_EQ(Retrieve(), kDataFileLoaded);
+    EXPECT_EQ(Retrieve("D:\\NONE.WK1"), kDataFileFailed);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"File does not exist"});
+    EXPECT_TRUE(ReservationHeld());
+    EXPECT_FALSE(DataFileReadOnly());
+    EXPECT_EQ(g_reservation.name, kFile);
+    pc::DosHandle h = -1;
+    EXPECT_EQ(pc::DosOpen(kFile, pc::DosAccess::Write, pc::DosShare::DenyNone, h), pc::DosError::AccessDenied)
+        << "writers are still denied";
+    EXPECT_EQ(pc::DosOpenFileCount(), 1);
+}
+
 // --- Link load and external references ------------------------------------------------------
 
 void PutLink(int row, const LinkEntry& e) {
