@@ -294,7 +294,9 @@ void RangeNameRecord(Load& l, const uint8_t* body, int length) {
     const std::string_view name(raw, strnlen(raw, kRangeNameBytes));
     const int c1 = Word(body + 16), r1 = Word(body + 18), c2 = Word(body + 20), r2 = Word(body + 22);
     if (l.link) {
+        // A position the entry's 16-bit words cannot hold would read as served or unknown.
         if (l.group_at_zero == 0 || !g_link.entries) return;
+        if (c1 + 1 > INT16_MAX || r1 + 1 > INT16_MAX) return;
         for (LinkEntry& e : *g_link.entries) {
             if (e.source_column != 0 || e.range_name.empty() || !SameName(e.range_name, name)) continue;
             e.source_column = static_cast<int16_t>(c1 + 1);
@@ -705,7 +707,8 @@ int LoadDataFile(std::string_view name, int mode, std::string_view range_name) {
                     pc::DosError::None)
                 g_reservation.file = -1;
             g_reservation.read_only = !ReservationHeld();
-        } else {
+        } else if (exists) {
+            // A missing file is refused before the reservation is given up: it stays held.
             ReleaseReservation();
             g_reservation.read_only = !g_reservation.name.empty();
         }

@@ -122,6 +122,7 @@ OpenStatus OpenSeparateFile() {
     f.header.settings_offset = Word32(head);
     f.header.menu_offset = Word32(head + 4);
     f.header.menu_access_offset = Word32(head + 8);
+    if (!OffsetsValid(f.header)) NotValid(false);
     return OpenStatus::kOk;
 }
 

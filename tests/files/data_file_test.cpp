@@ -457,6 +457,22 @@ TEST_F(DataFileTest, ARetrieveKeepsTheFileReservedUntilTheNext) {
     EXPECT_EQ(pc::DosOpenFileCount(), 1);
 }
 
+// A name that names no file is refused before anything is opened: the current data file
+// keeps its reservation.
+TEST_F(DataFileTest, ARetrieveOfAMissingFileKeepsTheReservationHeld) {
+    WriteFile(kFile, Records().Begin().Integer(0, 0, 8).End().bytes());
+    EXPECT_EQ(Retrieve(), kDataFileLoaded);
+    EXPECT_EQ(Retrieve("D:\\NONE.WK1"), kDataFileFailed);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"File does not exist"});
+    EXPECT_TRUE(ReservationHeld());
+    EXPECT_FALSE(DataFileReadOnly());
+    EXPECT_EQ(g_reservation.name, kFile);
+    pc::DosHandle h = -1;
+    EXPECT_EQ(pc::DosOpen(kFile, pc::DosAccess::Write, pc::DosShare::DenyNone, h), pc::DosError::AccessDenied)
+        << "writers are still denied";
+    EXPECT_EQ(pc::DosOpenFileCount(), 1);
+}
+
 // --- Link load and external references ------------------------------------------------------
 
 void PutLink(int row, const LinkEntry& e) {
@@ -518,6 +534,31 @@ TEST_F(DataFileTest, TheLinkListFillsItsTargetsFromEachFile) {
     EXPECT_EQ(e.source_column, 0);
     EXPECT_EQ(e.range_name, "TOTAL");
     EXPECT_EQ(e.file, "SOURCE.WK1");
+}
+
+// A source position the link list cannot hold (the file's column or row past 32766) is no
+// position: the entry is not served, and its target gets ERR.
+TEST_F(DataFileTest, ALinkNameBeyondTheListsReachIsNotFound) {
+    WriteFile("D:\\SOURCE.WK1", Records()
+                                    .Begin()
+                                    .Name("FARCOL", 32767, 0, 32767, 0)
+                                    .Name("FARROW", 0, 65535, 0, 65535)
+                                    .Integer(0, 0, 11)
+                                    .End()
+                                    .bytes());
+    PutNumber(1, 1, -1);
+    PutNumber(1, 2, -1);
+    PutLink(100, Link(0, 0, 1, 1, "FARCOL", "SOURCE.WK1"));
+    PutLink(101, Link(0, 0, 1, 2, "FARROW", "SOURCE.WK1"));
+    sheet::g_state.link_list_end = 101;
+    ProcessLinkList();
+    EXPECT_EQ(ValueAt(1, 1), "ERR");
+    EXPECT_EQ(ValueAt(1, 2), "ERR");
+    ASSERT_EQ(sheet::PushString("<<SOURCE.WK1>>FARCOL"), sheet::StackStatus::kOk);
+    EXPECT_TRUE(calc::EvaluateTopText().Ok());
+    calc::Spill();
+    EXPECT_TRUE(sheet::TopIs(ValueType::kErr));
+    sheet::Pop();
 }
 
 TEST_F(DataFileTest, AnExternalReferenceGivesTheCellOfTheFile) {

@@ -254,6 +254,28 @@ TEST_F(StartupTest, SeparateApplicationFileFailures) {
     }
 }
 
+// The separate file's settings offset replaces the program file's: the same limit holds.
+TEST_F(StartupTest, SeparateFileSettingsOffsetUpToOneBillion) {
+    for (const uint32_t settings : {1'000'000'000u, 1'000'000'001u}) {
+        SCOPED_TRACE(settings);
+        Write("SEP.OVR", SeparateFile(settings, 2, 3));
+        ProgramFileParts parts;
+        parts.header = {0, 28, 0, 100, 200, 300, 400};
+        parts.body = NameRecord("D:\\SEP.OVR");
+        Write("APP.OVR", Build(parts));
+        Start({"D:\\APP"});
+        if (settings == 1'000'000'000u) {
+            EXPECT_EQ(h_.Row(0), kReadyLine1);
+            h_.Finish();
+            continue;
+        }
+        EXPECT_EQ(h_.Row(0), "Not a valid input file");
+        h_.Keys("~");
+        EXPECT_TRUE(h_.Ended());
+        EXPECT_EQ(pc::DosOpenFileCount(), 0) << "nothing is left open";
+    }
+}
+
 TEST_F(StartupTest, ValidBlockReachesTheCommandLoop) {
     Write("APP.OVR", Build({}));
     Start({"d:\\app"});
