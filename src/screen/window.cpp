@@ -569,19 +569,28 @@ void RedrawWindows(bool current_only) {
     WindowSet& set = Windows();
     const int current = CurrentWindow();
     current_only = (current_only || g_layout.current_only) && set.synchronised == 0;
-    if (set.count == 2 && set.synchronised != 0) {
+    const bool synchronised = set.count == 2 && set.synchronised != 0;
+    // The other window of a synchronised pair follows the current one's origin.
+    auto follow = [&] {
         const WindowLayout& c = Window(current);
         WindowLayout& other = Window(3 - current);
         if (set.split == Split::kSideBySide && c.top_row >= other.min_row && c.top_row <= other.max_row)
             other.top_row = c.top_row;
         if (set.split == Split::kStacked && c.first_column >= other.min_column && c.first_column <= other.max_column)
             other.first_column = c.first_column;
-    }
+    };
+    if (synchronised) follow();
     if (!MacroRunning()) KeepInsideAllowedArea();
     const calc::FormatSettings settings = calc::CurrentFormatSettings();
     MouseCursorHidden hidden;
     if (set.count == 1 || current_only) {
         DrawWindow(Window(current), settings);
+    } else if (synchronised) {
+        // The current window first: its column layout may scroll it further right to
+        // show the pointer, and the other window takes the columns it ended on.
+        DrawWindow(Window(current), settings);
+        follow();
+        DrawWindow(Window(3 - current), settings);
     } else {
         DrawWindow(Window(1), settings);
         DrawWindow(Window(2), settings);

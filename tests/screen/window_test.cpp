@@ -409,6 +409,30 @@ TEST_F(WindowTest, SynchronisedWindowsShareTheirRows) {
     EXPECT_EQ(Window(2).top_row, 21) << "on its own, window 2 stays";
 }
 
+TEST_F(WindowTest, SynchronisedStackedWindowsShareTheColumnsTheLayoutScrolledTo) {
+    screen::Windows().count = 2;
+    screen::Windows().split = screen::Split::kStacked;
+    screen::Windows().synchronised = 1;
+    Window(1).height = 10;
+    Draw();
+    struct Case {
+        int current;
+        int column;  // the pointer moves there: its window scrolls right until it is shown
+    };
+    for (const Case& c : {Case{1, 10}, Case{2, 12}}) {
+        SCOPED_TRACE(c.current);
+        screen::RemovePointer();
+        sheet::g_state.current_window = static_cast<int16_t>(c.current);
+        Pointer(c.column, Window(c.current).top_row);
+        const int first = Window(c.current).first_column;
+        EXPECT_GT(first, 1);
+        EXPECT_EQ(Window(3 - c.current).first_column, first);
+        const std::string letters = Text(kBorderRow, 1, 13);
+        EXPECT_EQ(letters, "        " + sheet::ColumnLetters(first) + "    ");
+        EXPECT_EQ(Text(Window(2).border_row, 1, 13), letters) << "both borders show the same columns";
+    }
+}
+
 TEST_F(WindowTest, AHighlightedRangeTakesThePointersPlace) {
     Label(2, 2, "'in");
     Draw();
