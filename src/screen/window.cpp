@@ -85,8 +85,10 @@ struct ColumnLayout {
     int limit;
     std::string border;
     bool place_letters;
+    int scrolling = 0;  // scrolling columns added
 
-    // Adds column c; false when it was skipped or did not fit.
+    // Adds column c; false when it was skipped or did not fit. The first scrolling column
+    // is clipped to the room left, beside title columns too, so that it always shows.
     bool Add(int c, bool title) {
         if (!ColumnShown(c)) {
             l.hidden_skipped = 1;
@@ -95,12 +97,13 @@ struct ColumnLayout {
         int width = ColumnWidth(c, window);
         const int space = limit - x;
         if (width > space) {
-            if (l.column_count > 0 || title) {
+            if (scrolling > 0 || title) {
                 x = limit;
                 return false;
             }
             width = space;
         }
+        if (!title) ++scrolling;
         if (l.column_count >= kWindowEntries) {
             x = limit;
             return false;
@@ -145,6 +148,7 @@ std::string LayOutColumns(WindowLayout& l) {
         l.hidden_skipped = 0;
         l.column_count = 0;
         l.last_column = 0;
+        layout.scrolling = 0;
         layout.border.assign(static_cast<size_t>(std::max(l.width, int16_t{0})), ' ');
         layout.x = l.left + g_layout.border_width;
         layout.limit = l.right_limit;

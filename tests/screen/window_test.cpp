@@ -269,6 +269,33 @@ TEST_F(WindowTest, AColumnWiderThanTheWindowIsClipped) {
     EXPECT_EQ(Window(1).last_column, 1);
 }
 
+TEST_F(WindowTest, AScrollingColumnWiderThanTheRoomBesideTitleColumnsIsClipped) {
+    Width(1, 30);
+    Width(2, 30);
+    Label(3, 1, "\\x");
+    Draw();
+    Pointer(3, 1);
+    ASSERT_TRUE(screen::SetVerticalTitles());  // A and B
+    Width(3, 20);                              // 12 columns are left beside them
+    Width(4, 20);
+    screen::RedrawAll();
+    for (int column : {3, 4}) {  // the first scrolling column, also when it is reached later
+        SCOPED_TRACE(column);
+        Pointer(column, 1);
+        EXPECT_EQ(Window(1).first_column, column);
+        EXPECT_EQ(Window(1).last_column, column);
+        int x = 0;
+        int row = 0;
+        ASSERT_TRUE(screen::PointerScreenPos(x, row)) << "the pointer is shown";
+        EXPECT_EQ(x, kColumnA + 60);
+        EXPECT_EQ(Attrs(RowOf(1), kColumnA + 60, 12), Repeat(kPointer, 12)) << "clipped at the window's edge";
+        EXPECT_EQ(Attrs(RowOf(1), 77, 1), "07");
+    }
+    EXPECT_EQ(Text(RowOf(1), kColumnA + 60, 12), std::string(12, ' '));
+    Pointer(3, 1);
+    EXPECT_EQ(Text(RowOf(1), kColumnA + 60, 12), std::string(12, 'x'));
+}
+
 TEST_F(WindowTest, HiddenColumnsAreSkipped) {
     Number(3, 1, 33);
     screen::HideColumns(2, 2, true);
