@@ -364,7 +364,8 @@ std::string BuildCellLine(int column, int row) {
                 case CellFlags::kErr:
                     line += "@ERR";
                     break;
-                case CellFlags::kBlank:
+                case CellFlags::kBlank:  // an erased label still shows how it aligns
+                    if (label) line += sheet::LabelPrefix(a.word1 & sheet::Alignment::kMask);
                     break;
                 default:
                     if (label) {

@@ -85,8 +85,10 @@ struct ColumnLayout {
     int limit;
     std::string border;
     bool place_letters;
+    int scrolling = 0;  // scrolling columns added
 
-    // Adds column c; false when it was skipped or did not fit.
+    // Adds column c; false when it was skipped or did not fit. The first scrolling column
+    // is clipped to the room left, beside title columns too, so that it always shows.
     bool Add(int c, bool title) {
         if (!ColumnShown(c)) {
             l.hidden_skipped = 1;
@@ -95,12 +97,13 @@ struct ColumnLayout {
         int width = ColumnWidth(c, window);
         const int space = limit - x;
         if (width > space) {
-            if (l.column_count > 0 || title) {
+            if (scrolling > 0 || title) {
                 x = limit;
                 return false;
             }
             width = space;
         }
+        if (!title) ++scrolling;
         if (l.column_count >= kWindowEntries) {
             x = limit;
             return false;
@@ -145,6 +148,7 @@ std::string LayOutColumns(WindowLayout& l) {
         l.hidden_skipped = 0;
         l.column_count = 0;
         l.last_column = 0;
+        layout.scrolling = 0;
         layout.border.assign(static_cast<size_t>(std::max(l.width, int16_t{0})), ' ');
         layout.x = l.left + g_layout.border_width;
         layout.limit = l.right_limit;
@@ -569,19 +573,28 @@ void RedrawWindows(bool current_only) {
     WindowSet& set = Windows();
     const int current = CurrentWindow();
     current_only = (current_only || g_layout.current_only) && set.synchronised == 0;
-    if (set.count == 2 && set.synchronised != 0) {
+    const bool synchronised = set.count == 2 && set.synchronised != 0;
+    // The other window of a synchronised pair follows the current one's origin.
+    auto follow = [&] {
         const WindowLayout& c = Window(current);
         WindowLayout& other = Window(3 - current);
         if (set.split == Split::kSideBySide && c.top_row >= other.min_row && c.top_row <= other.max_row)
             other.top_row = c.top_row;
         if (set.split == Split::kStacked && c.first_column >= other.min_column && c.first_column <= other.max_column)
             other.first_column = c.first_column;
-    }
+    };
+    if (synchronised) follow();
     if (!MacroRunning()) KeepInsideAllowedArea();
     const calc::FormatSettings settings = calc::CurrentFormatSettings();
     MouseCursorHidden hidden;
     if (set.count == 1 || current_only) {
         DrawWindow(Window(current), settings);
+    } else if (synchronised) {
+        // The current window first: its column layout may scroll it further right to
+        // show the pointer, and the other window takes the columns it ended on.
+        DrawWindow(Window(current), settings);
+        follow();
+        DrawWindow(Window(3 - current), settings);
     } else {
         DrawWindow(Window(1), settings);
         DrawWindow(Window(2), settings);

@@ -253,6 +253,15 @@ TEST_F(StatusLineTest, CellLines) {
          },
          5, 5, "E5: U (F) \"fixed"},
         {"empty label", [] { Label(6, 6, "'"); }, 6, 6, "F6:  (L) '"},
+        {"erased label keeps its prefix",
+         [] {
+             Label(2, 6, "^gone");
+             ASSERT_TRUE(sheet::Find(2, 6));
+             ASSERT_TRUE(sheet::SetFlags(
+                 static_cast<uint16_t>((sheet::g_cursor.flags & ~CellFlags::kStateMask) | CellFlags::kBlank)));
+         },
+         2, 6, "B6:  (L) ^"},
+        {"blank value", [] { Blank(3, 6, 0, sheet::kDefaultAttributes); }, 3, 6, "C6: U (V) "},
         {"NA", [] { State(1, 3, CellFlags::kNa, 0); }, 1, 3, "A3: U (V) @NA"},
         {"ERR", [] { State(1, 4, CellFlags::kErr); }, 1, 4, "A4:  (V) @ERR"},
         {"hidden", [] { Number(1, 5, 7, kProtected, {0x2080, 0x4200, 0}); }, 1, 5, "A5:  "},

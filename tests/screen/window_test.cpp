@@ -269,6 +269,33 @@ TEST_F(WindowTest, AColumnWiderThanTheWindowIsClipped) {
     EXPECT_EQ(Window(1).last_column, 1);
 }
 
+TEST_F(WindowTest, AScrollingColumnWiderThanTheRoomBesideTitleColumnsIsClipped) {
+    Width(1, 30);
+    Width(2, 30);
+    Label(3, 1, "\\x");
+    Draw();
+    Pointer(3, 1);
+    ASSERT_TRUE(screen::SetVerticalTitles());  // A and B
+    Width(3, 20);                              // 12 columns are left beside them
+    Width(4, 20);
+    screen::RedrawAll();
+    for (int column : {3, 4}) {  // the first scrolling column, also when it is reached later
+        SCOPED_TRACE(column);
+        Pointer(column, 1);
+        EXPECT_EQ(Window(1).first_column, column);
+        EXPECT_EQ(Window(1).last_column, column);
+        int x = 0;
+        int row = 0;
+        ASSERT_TRUE(screen::PointerScreenPos(x, row)) << "the pointer is shown";
+        EXPECT_EQ(x, kColumnA + 60);
+        EXPECT_EQ(Attrs(RowOf(1), kColumnA + 60, 12), Repeat(kPointer, 12)) << "clipped at the window's edge";
+        EXPECT_EQ(Attrs(RowOf(1), 77, 1), "07");
+    }
+    EXPECT_EQ(Text(RowOf(1), kColumnA + 60, 12), std::string(12, ' '));
+    Pointer(3, 1);
+    EXPECT_EQ(Text(RowOf(1), kColumnA + 60, 12), std::string(12, 'x'));
+}
+
 TEST_F(WindowTest, HiddenColumnsAreSkipped) {
     Number(3, 1, 33);
     screen::HideColumns(2, 2, true);
@@ -407,6 +434,30 @@ TEST_F(WindowTest, SynchronisedWindowsShareTheirRows) {
     screen::Windows().synchronised = 0;
     Pointer(1, 60);
     EXPECT_EQ(Window(2).top_row, 21) << "on its own, window 2 stays";
+}
+
+TEST_F(WindowTest, SynchronisedStackedWindowsShareTheColumnsTheLayoutScrolledTo) {
+    screen::Windows().count = 2;
+    screen::Windows().split = screen::Split::kStacked;
+    screen::Windows().synchronised = 1;
+    Window(1).height = 10;
+    Draw();
+    struct Case {
+        int current;
+        int column;  // the pointer moves there: its window scrolls right until it is shown
+    };
+    for (const Case& c : {Case{1, 10}, Case{2, 12}}) {
+        SCOPED_TRACE(c.current);
+        screen::RemovePointer();
+        sheet::g_state.current_window = static_cast<int16_t>(c.current);
+        Pointer(c.column, Window(c.current).top_row);
+        const int first = Window(c.current).first_column;
+        EXPECT_GT(first, 1);
+        EXPECT_EQ(Window(3 - c.current).first_column, first);
+        const std::string letters = Text(kBorderRow, 1, 13);
+        EXPECT_EQ(letters, "        " + sheet::ColumnLetters(first) + "    ");
+        EXPECT_EQ(Text(Window(2).border_row, 1, 13), letters) << "both borders show the same columns";
+    }
 }
 
 TEST_F(WindowTest, AHighlightedRangeTakesThePointersPlace) {
