@@ -420,6 +420,9 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         core::ShowMessage(refused);
         return 0;
     }
+    // A mask without a single mask character is no template: an ordinary line.
+    if (g_template.Active() && g_template.mask.find_first_of("!#9ALNPXY") == std::string::npos)
+        ClearTemplate();
     const bool tpl = g_template.Active();
     c.kind_may_change = !tpl && !(SecurityBits() & kKindLock);
     c.logical_format = (calc::CellFormatWords(c.facts.attributes.word2, c.facts.attributes.word3,
@@ -434,7 +437,6 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         text = InitialText(column, row, kind, tpl || sheet::g_settings.in_cell_editing, c.prefix);
         if (tpl) text = FitTextToTemplate(g_template, text);
     }
-    if (tpl && g_template.mask.find_first_of("!#9ALNPXY") == std::string::npos) ClearTemplate();
 
     const int16_t saved_mode = core::g_keys.mode;
     core::g_keys.mode = core::kModeEdit;

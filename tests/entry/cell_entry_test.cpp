@@ -231,6 +231,19 @@ TEST_F(TemplateEntryTest, MasksShapeTheStoredValue) {
     EXPECT_FALSE(g_template.Active()) << "the template state ends with the entry";
 }
 
+TEST_F(TemplateEntryTest, AMaskWithoutMaskCharactersIsNoTemplate) {
+    Row(3, "A1", "---");
+    Row(4, "A2", "()");
+    OpenCell(1, 1, CellFlags::kNumber);
+    PutText(1, 2, "abc");
+    EnterAt(1, 1, "5~");
+    EXPECT_EQ(Value(1, 1), "number 5") << "an empty ordinary line, not the literals";
+    EditAt(1, 2, "d~");
+    EXPECT_EQ(Value(1, 2), "text 'abcd") << "an edit starts from the cell's text";
+    EnterAt(1, 1, "abc~");
+    EXPECT_EQ(Value(1, 1), "text 'abc") << "without a template the kind may change";
+}
+
 TEST_F(TemplateEntryTest, ValidationDecides) {
     Row(3, "A1..A5", "###", "@IF(F2>100,1,0)");
     Row(4, "A2", "###", "1+");   // does not evaluate
