@@ -16,6 +16,7 @@
 #include "macro/engine.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "screen/cell_text.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/worksheet_screen.h"
@@ -214,6 +215,34 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
     return calc::NumberToText(value->AsDouble());
 }
 
+// Whether an in-cell field must stop before this cell: it shows, and is not blank or is a
+// blank input cell with the input marker.
+bool FieldStopsAt(int column, int row) {
+    sheet::ReadOnlyLookups read_only;
+    if (!sheet::Find(column, row)) return false;
+    const uint16_t flags = sheet::g_cursor.flags;
+    sheet::LoadAttributes();
+    const sheet::AttributeTriple& a = sheet::g_cursor.attributes;
+    if (screen::CellHidden(flags, a.word1, a.word2, screen::CurrentWindow())) return false;
+    return (flags & CellFlags::kStateMask) != CellFlags::kBlank ||
+           (a.word1 & screen::DisplayBits::kTemplate);
+}
+
+// The room an in-cell field has from screen column x: the cell and the following columns
+// of the row up to the first cell that shows, never past the window's edge.
+int FieldRoom(int column, int row, int x) {
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    const int edge = std::max(1, l.right_limit - x);
+    const int window = screen::CurrentWindow();
+    int room = screen::ColumnWidth(column, window);
+    for (int c = column + 1; c <= l.last_column && room < edge; ++c) {
+        if (!screen::ColumnShown(c)) continue;
+        if (FieldStopsAt(c, row)) return std::min(room, edge);
+        room += screen::ColumnWidth(c, window);
+    }
+    return edge;
+}
+
 // Where the editor shows its window for this entry.
 EditorWindow PlaceEditor(int column, int text_length) {
     EditorWindow w;
@@ -223,8 +252,7 @@ EditorWindow PlaceEditor(int column, int text_length) {
     int x = 0, y = 0;
     if (s.in_cell_editing && screen::PointerScreenPos(x, y)) {
         // From the cell's left edge, at least two wider than the text, up to the window's edge.
-        const screen::WindowLayout& l = screen::CurrentLayout();
-        const int room = std::max(1, l.right_limit - x);
+        const int room = FieldRoom(column, sheet::g_state.pointer_row, x);
         const int cell = screen::ColumnWidth(column, screen::CurrentWindow());
         w.place = EditorPlace::kCell;
         w.column = x - 1;

@@ -6,6 +6,7 @@
 #include "calc/recalc.h"
 #include "commands/worksheet_commands.h"
 #include "entry/templates.h"
+#include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/worksheet_state.h"
 #include "startup_fixture.h"
@@ -164,6 +165,20 @@ TEST_F(EntryRunTest, InCellEditingAndF2ToThePanel) {
     h_.Keys("5~");
     EXPECT_EQ(Number(1, 1), 345);
     EXPECT_EQ(h_.Row(4), "1        345      690");
+}
+
+TEST_F(EntryRunTest, AnInCellFieldStopsAtTheNextCellThatShows) {
+    sheet::g_settings.in_cell_editing = 1;
+    PutText(1, 3, "a long label text here");
+    PutText(2, 3, "x");  // shows: the field ends before it
+    PutText(1, 4, "a long label text here");
+    PutText(3, 4, "y");  // B4 has no cell: the field takes it over up to C4
+    screen::DrawWholeScreen();
+    h_.Keys("{DOWN}{DOWN}{EDIT}");
+    EXPECT_EQ(h_.Row(6).substr(4, 10), "ext here x") << "A3's field is A3 alone";
+    h_.Keys("~{DOWN}{EDIT}");
+    EXPECT_EQ(h_.Row(7).substr(4, 19), "g label text here y") << "A4 and B4";
+    h_.Keys("~");
 }
 
 }  // namespace
