@@ -317,9 +317,16 @@ bool ScreenMove(bool forward) {
     const int c = NextVisibleColumn(w.first_column, -1, w.min_column, w.max_column);
     if (!c || c <= w.title_column_last) return false;
     // Scroll left by a screen: the new first column shows `c` as its last.
-    int first = c, shown = 1;
-    for (int x = c - 1; x >= std::max<int>(w.min_column, w.title_column_last + 1) && shown < 8; --x)
-        if (!sheet::ColumnHidden(x)) first = x, ++shown;
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    const int window = screen::CurrentWindow();
+    const int room = l.right_limit - l.scroll_x;
+    int first = c, used = screen::ColumnWidth(c, window);
+    for (int x = c - 1; x >= std::max<int>(w.min_column, w.title_column_last + 1); --x) {
+        if (sheet::ColumnHidden(x)) continue;
+        used += screen::ColumnWidth(x, window);
+        if (used > room) break;
+        first = x;
+    }
     w.first_column = static_cast<int16_t>(first);
     return MoveTo(p, {static_cast<int16_t>(c), p.row});
 }

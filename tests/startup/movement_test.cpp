@@ -202,6 +202,25 @@ TEST_F(MovementTest, TabWithoutOpenCellsMovesByScreens) {
     EXPECT_EQ(sheet::g_state.pointer_column, next - 1) << "Shift+Tab: one left of the first column";
 }
 
+TEST_F(MovementTest, ShiftTabScrollsLeftByAScreenOfItsColumns) {
+    for (const int width : {4, 9, 20}) {
+        SCOPED_TRACE(width);
+        sheet::g_state.default_widths[1] = static_cast<int16_t>(width);
+        startup::ResetMovement();
+        screen::MovePointerTo(1, 1);
+        screen::DrawWholeScreen();
+        Closed(1, 1);
+        Keys({key::kTab});
+        const int second_screen = W().first_column;
+        Keys({key::kTab});
+        const int third_screen = W().first_column;
+        Keys({key::kShiftTab});
+        EXPECT_EQ(sheet::g_state.pointer_column, third_screen - 1);
+        EXPECT_EQ(W().first_column, second_screen) << "the screen before, whole";
+        EXPECT_EQ(W().last_column, third_screen - 1);
+    }
+}
+
 TEST_F(MovementTest, InputRangesWalkTheirOpenCellsAndWrap) {
     // A one-column range B2..B6 with open cells B3 and B5.
     for (int r = 2; r <= 6; ++r) Closed(2, r);
