@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "screen/cell_text.h"
+#include "screen/drawing.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/worksheet_screen.h"
@@ -275,6 +276,26 @@ EditorWindow PlaceEditor(int column, int text_length) {
     return w;
 }
 
+// The pop-up edit box around an editor window placed in it: the frame one column and one
+// row outside the line, four rows high, with its shadow; the screen beneath is kept on the
+// value stack. False when nothing was saved (no box, or no room to keep the screen).
+bool OpenEditBox(const EditorWindow& w) {
+    if (w.place != EditorPlace::kBox) return false;
+    const int left = w.column, top = w.row;  // 1-based: one left of and one above the line
+    screen::SetRectangle(left, top, std::min(left + w.width + 1, pc::kScreenColumns),
+                         std::min(top + 3, static_cast<int>(pc::g_video.rows)));
+    screen::g_drawing.shadow = true;
+    const bool saved = screen::SaveRect();
+    screen::g_drawing.shadow = false;
+    if (!saved) return false;
+    screen::g_drawing.attribute = w.colour;
+    screen::DrawFrame(screen::FrameKind::kSingle);
+    screen::DrawShadow();
+    for (int r = top + 1; r < screen::g_drawing.bottom; ++r)
+        screen::PutText(left + 1, r, w.colour, std::string(static_cast<size_t>(w.width), ' '));
+    return true;
+}
+
 // The result of an edited text: the value on top of the stack, or false (bell given where
 // the rules want it) when editing must resume.
 enum class Turned : uint8_t { kValue, kResume };
@@ -469,6 +490,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
     const int16_t saved_mode = core::g_keys.mode;
     core::g_keys.mode = core::kModeEdit;
     screen::RedrawStatusLine();
+    const bool box = OpenEditBox(PlaceEditor(column, static_cast<int>(text.size())));
+    const int editing_level = sheet::StackDepth();
     int16_t mode = kind;
     core::KeyCode key = first_key;
     for (;;) {
@@ -478,7 +501,7 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
             EditLine(mode, g_template.Active() ? &g_template : nullptr, window, key);
         key = core::key::kNone;
         text = std::string(sheet::TopText());
-        sheet::PopTo(level);
+        sheet::PopTo(editing_level);
         if (result == EditResult::kCancelled || result == EditResult::kEmpty) {
             g_pending_move = result == EditResult::kCancelled ? PendingMove{} : g_pending_move;
             break;
@@ -493,6 +516,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         calc::AfterEntry();
         break;
     }
+    sheet::PopTo(editing_level);
+    if (box) (void)screen::RestoreRect();
     sheet::PopTo(level);
     ClearTemplate();
     core::g_keys.mode = saved_mode;

@@ -167,6 +167,27 @@ TEST_F(EntryRunTest, InCellEditingAndF2ToThePanel) {
     EXPECT_EQ(h_.Row(4), "1        345      690");
 }
 
+TEST_F(EntryRunTest, WithPullDownMenusTheEntryIsEditedInAFramedBox) {
+    sheet::g_settings.pull_down_menus = 1;
+    sheet::g_settings.edit_box_left = 4;
+    sheet::g_settings.edit_box_top = 10;
+    sheet::g_settings.edit_box_right = 30;
+    const std::string beneath = h_.Row(12);
+    h_.Keys("12");
+    auto repeat = [](std::string_view piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    // Columns 4 to 30, rows 10 to 13: the line on the second row, one right of the frame.
+    EXPECT_EQ(h_.Row(10).substr(4), "┌" + repeat("─", 25) + "┐");
+    EXPECT_EQ(h_.Row(11).substr(4, 3 + 2 + 23 + 3), "│12" + std::string(23, ' ') + "│");
+    EXPECT_EQ(h_.Row(13).substr(4, 3), "└");
+    EXPECT_EQ(h_.Row(2), "") << "not on the panel";
+    h_.Keys("~");
+    EXPECT_EQ(h_.Row(12), beneath) << "the screen beneath comes back";
+}
+
 TEST_F(EntryRunTest, AnInCellFieldStopsAtTheNextCellThatShows) {
     sheet::g_settings.in_cell_editing = 1;
     PutText(1, 3, "a long label text here");
