@@ -184,6 +184,7 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
     const uint16_t state = flags & CellFlags::kStateMask;
     if (state == CellFlags::kErr) return "@ERR";
     if (state == CellFlags::kNa) return "@NA";
+    if (state == CellFlags::kBlank) return {};  // of either kind: nothing to edit
     const uint16_t k = flags & CellFlags::kKindMask;
     if (k == CellFlags::kText || k == CellFlags::kCompactLabel) {
         std::string text(static_cast<size_t>(sheet::TextLength()), '\0');
@@ -197,7 +198,6 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
         }
         return std::string(1, p) + text;
     }
-    if (state == CellFlags::kBlank) return {};
     // A number: the display text for logical, date and time templates, else the general text.
     const sheet::CellRecord rec = *sheet::RecordForReading(sheet::CursorPosition());
     const std::optional<calc::DisplayValue> value = calc::DisplayValueOfCell(rec);

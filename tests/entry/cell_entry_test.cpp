@@ -194,6 +194,11 @@ TEST_F(CellEntryTest, EditingStartsFromTheContents) {
     EXPECT_EQ(Value(3, 1), "number 7") << "the edit started from @ERR";
     EditAt(2, 1, "{ESC}~");
     EXPECT_EQ(Value(2, 1), "text 'abcd") << "an edit cleared and left empty changes nothing";
+    OpenCell(4, 1);  // a blank text cell, as Del leaves one
+    EditAt(4, 1, "~");
+    EXPECT_EQ(Value(4, 1), "blank") << "a blank cell is edited from an empty line";
+    EditAt(4, 1, "x~");
+    EXPECT_EQ(Value(4, 1), "text 'x");
 }
 
 class TemplateEntryTest : public EntryTest {
