@@ -5,6 +5,7 @@
 #include "calc/recalc.h"
 #include "core/notices.h"
 #include "entry/cell_entry.h"
+#include "screen/window.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -71,6 +72,7 @@ void EraseCurrentCell() {
     if (refusal) core::ShowMessage(refusal);
     screen::RedrawStatusLine();
     calc::AfterEntry();
+    screen::RedrawWindows();  // the erased cell, also when recalculation waits
     screen::UpdatePointerDisplay();
     screen::RefreshControlPanel();
 }

@@ -122,6 +122,9 @@ TEST_F(EntryRunTest, ManualRecalculationWaitsForF9) {
     EXPECT_FALSE(calc::g_recalc.needed);
     EXPECT_EQ(h_.Row(4), "1          7       14");
     EXPECT_EQ(h_.Row(24).find("CALC"), std::string::npos);
+    h_.Keys("{DEL}");
+    EXPECT_EQ(h_.Row(4), "1                  14") << "the erased cell shows blank at once";
+    EXPECT_NE(h_.Row(24).find("CALC"), std::string::npos);
 }
 
 TEST_F(EntryRunTest, TemplatesYesNoAndValidationOnTheRunningProgram) {
