@@ -282,8 +282,10 @@ EditorWindow PlaceEditor(int column, int text_length) {
 bool OpenEditBox(const EditorWindow& w) {
     if (w.place != EditorPlace::kBox) return false;
     const int left = w.column, top = w.row;  // 1-based: one left of and one above the line
-    screen::SetRectangle(left, top, std::min(left + w.width + 1, pc::kScreenColumns),
-                         std::min(top + 3, static_cast<int>(pc::g_video.rows)));
+    const int right = std::min(left + w.width + 1, pc::kScreenColumns);
+    const int bottom = std::min(top + 3, static_cast<int>(pc::g_video.rows));
+    if (left < 1 || top < 1 || right <= left + 1 || bottom <= top + 1) return false;
+    screen::SetRectangle(left, top, right, bottom);
     screen::g_drawing.shadow = true;
     const bool saved = screen::SaveRect();
     screen::g_drawing.shadow = false;

@@ -189,6 +189,16 @@ TEST_F(EntryRunTest, WithPullDownMenusTheEntryIsEditedInAFramedBox) {
     EXPECT_EQ(h_.Row(2), "") << "not on the panel";
     h_.Keys("~");
     EXPECT_EQ(h_.Row(12), beneath) << "the screen beneath comes back";
+    // Boxes an application file may give that do not fit the screen: the entry still works.
+    const int16_t boxes[][3] = {{200, 10, 250}, {4, -5, 30}, {4, 40, 30}, {-3, 10, 90}};
+    for (const auto& b : boxes) {
+        sheet::g_settings.edit_box_left = b[0];
+        sheet::g_settings.edit_box_top = b[1];
+        sheet::g_settings.edit_box_right = b[2];
+        h_.Keys("7~");
+        EXPECT_EQ(Number(1, 1), 7);
+        h_.Keys("{DEL}");
+    }
 }
 
 TEST_F(EntryRunTest, AnInCellFieldStopsAtTheNextCellThatShows) {
