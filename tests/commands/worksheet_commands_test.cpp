@@ -42,6 +42,18 @@ TEST_F(EraseCellTest, DelKeepsWhatTheRulesRefuse) {
     }
 }
 
+TEST_F(EraseCellTest, DelInALabelRunErasesOnlyItsRow) {
+    for (int r = 1; r <= 3; ++r) PutLabel(1, r, "'same");
+    ASSERT_TRUE(sheet::Find(1, 2));
+    ASSERT_TRUE(sheet::g_cursor.record->IsRun());
+    sheet::g_state.pointer_row = 2;
+    commands::EraseCurrentCell();
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(Value(1, 1), "text 'same");
+    EXPECT_EQ(Value(1, 2), "blank");
+    EXPECT_EQ(Value(1, 3), "text 'same");
+}
+
 TEST_F(EraseCellTest, DelRefusesSecuredFormulasAndProtectedCells) {
     Formula(1, 1, "1+1");
     OpenCell(2, 1, CellFlags::kNumber | CellFlags::kProtected);
