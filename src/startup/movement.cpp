@@ -172,9 +172,11 @@ void RecomputeShown(PointerWindow&) {
     LoadWindow();
 }
 
-// Scrolling rows of the window: its height less the border row and the title rows.
+// Scrolling rows of the window: its height less the border row and the title rows (which
+// need not start at the top of the area: titles may be set lower down).
 int ScrollingRows(const PointerWindow& w) {
-    const int titles = w.title_row_last ? w.title_row_last - (w.min_row - 1) : 0;
+    const int before = screen::CurrentLayout().title_row_before;
+    const int titles = w.title_row_last ? w.title_row_last - before : 0;
     return std::max(1, w.height - 1 - std::max(0, titles));
 }
 

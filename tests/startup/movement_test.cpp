@@ -136,6 +136,20 @@ TEST_F(MovementTest, TitlesBlockUpOutsidePointMode) {
     EXPECT_EQ(Where(), "A2") << "POINT mode moves into the titles";
 }
 
+TEST_F(MovementTest, TitlesSetLowerDownLeaveAWholePageForPgDnAndPgUp) {
+    screen::MovePointerTo(1, 60);
+    const int top = W().top_row;
+    ASSERT_GT(top, 10);
+    At(1, top + 2);
+    ASSERT_TRUE(screen::SetHorizontalTitles());
+    ASSERT_EQ(W().title_row_last, top + 1) << "two title rows, not from row 1";
+    const int page = Page();
+    Keys({key::kPgDn});
+    EXPECT_EQ(sheet::g_state.pointer_row, top + 2 + page);
+    Keys({key::kPgUp});
+    EXPECT_EQ(sheet::g_state.pointer_row, top + 2);
+}
+
 TEST_F(MovementTest, BlockedKeysDropTheirTypedCopies) {
     At(1, 32000);
     core::PushKey(key::kDown);
