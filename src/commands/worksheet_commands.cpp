@@ -5,6 +5,7 @@
 #include "calc/recalc.h"
 #include "core/notices.h"
 #include "entry/cell_entry.h"
+#include "screen/window.h"
 #include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/value_stack.h"
@@ -27,16 +28,15 @@ namespace {
 
 using sheet::CellFlags;
 
-constexpr uint8_t kLabelSecurity = 0x04;
-
 // A fixed label becomes an ordinary text cell with the same text and alignment. False when
-// the label security bit keeps it (message 19 then).
+// the entry rules keep it (label security: message 19; protection: message 21).
 bool ConvertFixedLabel(int column, int row, int& refusal) {
     if (!sheet::Find(column, row) || !sheet::g_cursor.record->IsCompactLabel()) return true;
-    if (entry::SecurityBits() & kLabelSecurity) {
-        refusal = entry::kMessageSecuredCell;
+    if (const int refused = entry::CheckEntryAllowed(column, row)) {
+        refusal = refused;
         return false;
     }
+    if (!sheet::Find(column, row)) return false;
     std::string text(static_cast<size_t>(sheet::TextLength()), '\0');
     sheet::ReadText(text.data(), static_cast<int>(text.size()));
     sheet::LoadAttributes();
@@ -72,6 +72,7 @@ void EraseCurrentCell() {
     if (refusal) core::ShowMessage(refusal);
     screen::RedrawStatusLine();
     calc::AfterEntry();
+    screen::RedrawWindows();  // the erased cell, also when recalculation waits
     screen::UpdatePointerDisplay();
     screen::RefreshControlPanel();
 }

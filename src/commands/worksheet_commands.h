@@ -25,8 +25,8 @@ inline bool InputRangeActive() {
 void LeaveInputRange();
 
 // Del in READY: erases the cell under the pointer through the entry rules (a fixed label
-// first becomes a text cell unless label security keeps it); the cell keeps its format and
-// flags and goes blank. A refusal shows its message.
+// first becomes a text cell unless label security or protection keeps it); the cell keeps
+// its format and flags and goes blank. A refusal shows its message.
 void EraseCurrentCell();
 
 }  // namespace commands

@@ -16,6 +16,8 @@
 #include "macro/engine.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "screen/cell_text.h"
+#include "screen/drawing.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "screen/worksheet_screen.h"
@@ -182,6 +184,7 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
     const uint16_t state = flags & CellFlags::kStateMask;
     if (state == CellFlags::kErr) return "@ERR";
     if (state == CellFlags::kNa) return "@NA";
+    if (state == CellFlags::kBlank) return {};  // of either kind: nothing to edit
     const uint16_t k = flags & CellFlags::kKindMask;
     if (k == CellFlags::kText || k == CellFlags::kCompactLabel) {
         std::string text(static_cast<size_t>(sheet::TextLength()), '\0');
@@ -195,7 +198,6 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
         }
         return std::string(1, p) + text;
     }
-    if (state == CellFlags::kBlank) return {};
     // A number: the display text for logical, date and time templates, else the general text.
     const sheet::CellRecord rec = *sheet::RecordForReading(sheet::CursorPosition());
     const std::optional<calc::DisplayValue> value = calc::DisplayValueOfCell(rec);
@@ -214,6 +216,34 @@ std::string InitialText(int column, int row, int16_t kind, bool strip_prefix, ch
     return calc::NumberToText(value->AsDouble());
 }
 
+// Whether an in-cell field must stop before this cell: it shows, and is not blank or is a
+// blank input cell with the input marker.
+bool FieldStopsAt(int column, int row) {
+    sheet::ReadOnlyLookups read_only;
+    if (!sheet::Find(column, row)) return false;
+    const uint16_t flags = sheet::g_cursor.flags;
+    sheet::LoadAttributes();
+    const sheet::AttributeTriple& a = sheet::g_cursor.attributes;
+    if (screen::CellHidden(flags, a.word1, a.word2, screen::CurrentWindow())) return false;
+    return (flags & CellFlags::kStateMask) != CellFlags::kBlank ||
+           (a.word1 & screen::DisplayBits::kTemplate);
+}
+
+// The room an in-cell field has from screen column x: the cell and the following columns
+// of the row up to the first cell that shows, never past the window's edge.
+int FieldRoom(int column, int row, int x) {
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    const int edge = std::max(1, l.right_limit - x);
+    const int window = screen::CurrentWindow();
+    int room = screen::ColumnWidth(column, window);
+    for (int c = column + 1; c <= l.last_column && room < edge; ++c) {
+        if (!screen::ColumnShown(c)) continue;
+        if (FieldStopsAt(c, row)) return std::min(room, edge);
+        room += screen::ColumnWidth(c, window);
+    }
+    return edge;
+}
+
 // Where the editor shows its window for this entry.
 EditorWindow PlaceEditor(int column, int text_length) {
     EditorWindow w;
@@ -223,8 +253,7 @@ EditorWindow PlaceEditor(int column, int text_length) {
     int x = 0, y = 0;
     if (s.in_cell_editing && screen::PointerScreenPos(x, y)) {
         // From the cell's left edge, at least two wider than the text, up to the window's edge.
-        const screen::WindowLayout& l = screen::CurrentLayout();
-        const int room = std::max(1, l.right_limit - x);
+        const int room = FieldRoom(column, sheet::g_state.pointer_row, x);
         const int cell = screen::ColumnWidth(column, screen::CurrentWindow());
         w.place = EditorPlace::kCell;
         w.column = x - 1;
@@ -245,6 +274,28 @@ EditorWindow PlaceEditor(int column, int text_length) {
         w.colour = screen::Colour(6);
     }
     return w;
+}
+
+// The pop-up edit box around an editor window placed in it: the frame one column and one
+// row outside the line, four rows high, with its shadow; the screen beneath is kept on the
+// value stack. False when nothing was saved (no box, or no room to keep the screen).
+bool OpenEditBox(const EditorWindow& w) {
+    if (w.place != EditorPlace::kBox) return false;
+    const int left = w.column, top = w.row;  // 1-based: one left of and one above the line
+    const int right = std::min(left + w.width + 1, pc::kScreenColumns);
+    const int bottom = std::min(top + 3, static_cast<int>(pc::g_video.rows));
+    if (left < 1 || top < 1 || right <= left + 1 || bottom <= top + 1) return false;
+    screen::SetRectangle(left, top, right, bottom);
+    screen::g_drawing.shadow = true;
+    const bool saved = screen::SaveRect();
+    screen::g_drawing.shadow = false;
+    if (!saved) return false;
+    screen::g_drawing.attribute = w.colour;
+    screen::DrawFrame(screen::FrameKind::kSingle);
+    screen::DrawShadow();
+    for (int r = top + 1; r < screen::g_drawing.bottom; ++r)
+        screen::PutText(left + 1, r, w.colour, std::string(static_cast<size_t>(w.width), ' '));
+    return true;
 }
 
 // The result of an edited text: the value on top of the stack, or false (bell given where
@@ -420,6 +471,9 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         core::ShowMessage(refused);
         return 0;
     }
+    // A mask without a single mask character is no template: an ordinary line.
+    if (g_template.Active() && g_template.mask.find_first_of("!#9ALNPXY") == std::string::npos)
+        ClearTemplate();
     const bool tpl = g_template.Active();
     c.kind_may_change = !tpl && !(SecurityBits() & kKindLock);
     c.logical_format = (calc::CellFormatWords(c.facts.attributes.word2, c.facts.attributes.word3,
@@ -434,11 +488,12 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         text = InitialText(column, row, kind, tpl || sheet::g_settings.in_cell_editing, c.prefix);
         if (tpl) text = FitTextToTemplate(g_template, text);
     }
-    if (tpl && g_template.mask.find_first_of("!#9ALNPXY") == std::string::npos) ClearTemplate();
 
     const int16_t saved_mode = core::g_keys.mode;
     core::g_keys.mode = core::kModeEdit;
     screen::RedrawStatusLine();
+    const bool box = OpenEditBox(PlaceEditor(column, static_cast<int>(text.size())));
+    const int editing_level = sheet::StackDepth();
     int16_t mode = kind;
     core::KeyCode key = first_key;
     for (;;) {
@@ -448,7 +503,7 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
             EditLine(mode, g_template.Active() ? &g_template : nullptr, window, key);
         key = core::key::kNone;
         text = std::string(sheet::TopText());
-        sheet::PopTo(level);
+        sheet::PopTo(editing_level);
         if (result == EditResult::kCancelled || result == EditResult::kEmpty) {
             g_pending_move = result == EditResult::kCancelled ? PendingMove{} : g_pending_move;
             break;
@@ -463,6 +518,8 @@ int16_t EnterCell(int16_t kind, core::KeyCode first_key) {
         calc::AfterEntry();
         break;
     }
+    sheet::PopTo(editing_level);
+    if (box) (void)screen::RestoreRect();
     sheet::PopTo(level);
     ClearTemplate();
     core::g_keys.mode = saved_mode;

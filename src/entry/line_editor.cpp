@@ -158,7 +158,10 @@ void EvaluateLine(LineEditor& e) {
             break;
     }
     sheet::PopTo(level);
-    if (text.size() > static_cast<size_t>(kMaxLineLength)) text.resize(kMaxLineLength);
+    if (text.size() > static_cast<size_t>(kMaxLineLength)) {
+        Beep();  // a value that does not fit the line is not cut: the line stays
+        return;
+    }
     e.line = text;
     e.cursor = static_cast<int>(e.line.size());
     e.typed = true;

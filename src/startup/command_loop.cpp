@@ -50,6 +50,13 @@ void ClearOverwrite() {
     screen::RedrawStatusLine();
 }
 
+// Any key but a movement key ends the End prefix: only the next movement uses it.
+void ClearEndPrefix(KeyCode k) {
+    if (g_key_event.end_prefix == 0 || IsMovementKey(k)) return;
+    g_key_event.end_prefix = 0;
+    screen::RedrawStatusLine();
+}
+
 // Whether the current cell is a drill-down cell.
 bool OnDrillDownCell() {
     return sheet::Find(sheet::g_state.pointer_column, sheet::g_state.pointer_row) &&
@@ -158,6 +165,7 @@ constexpr ReadyAction kReadyActions[] = {
 // Every key but the characters, "/", "<" and F2.
 void Dispatch(KeyCode k) {
     ClearOverwrite();
+    ClearEndPrefix(k);
     for (const ReadyAction& a : kReadyActions) {
         if (a.key == k) {
             a.run(k);
@@ -195,8 +203,12 @@ int CommandLoopStep() {
         return 1;
     }
     if (IsCharacter(k) || k == key::kF2) {
-        if (k == key::kF2) entry::EditCurrentCell();
-        else entry::StartCellEntry(k);
+        if (k == key::kF2) {
+            ClearEndPrefix(k);
+            entry::EditCurrentCell();
+        } else {
+            entry::StartCellEntry(k);
+        }
         // The movement key that ended the entry, as often as it stands for.
         const entry::PendingMove move = entry::g_pending_move;
         entry::g_pending_move = entry::PendingMove{};

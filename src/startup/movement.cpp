@@ -172,9 +172,11 @@ void RecomputeShown(PointerWindow&) {
     LoadWindow();
 }
 
-// Scrolling rows of the window: its height less the border row and the title rows.
+// Scrolling rows of the window: its height less the border row and the title rows (which
+// need not start at the top of the area: titles may be set lower down).
 int ScrollingRows(const PointerWindow& w) {
-    const int titles = w.title_row_last ? w.title_row_last - (w.min_row - 1) : 0;
+    const int before = screen::CurrentLayout().title_row_before;
+    const int titles = w.title_row_last ? w.title_row_last - before : 0;
     return std::max(1, w.height - 1 - std::max(0, titles));
 }
 
@@ -317,9 +319,16 @@ bool ScreenMove(bool forward) {
     const int c = NextVisibleColumn(w.first_column, -1, w.min_column, w.max_column);
     if (!c || c <= w.title_column_last) return false;
     // Scroll left by a screen: the new first column shows `c` as its last.
-    int first = c, shown = 1;
-    for (int x = c - 1; x >= std::max<int>(w.min_column, w.title_column_last + 1) && shown < 8; --x)
-        if (!sheet::ColumnHidden(x)) first = x, ++shown;
+    const screen::WindowLayout& l = screen::CurrentLayout();
+    const int window = screen::CurrentWindow();
+    const int room = l.right_limit - l.scroll_x;
+    int first = c, used = screen::ColumnWidth(c, window);
+    for (int x = c - 1; x >= std::max<int>(w.min_column, w.title_column_last + 1); --x) {
+        if (sheet::ColumnHidden(x)) continue;
+        used += screen::ColumnWidth(x, window);
+        if (used > room) break;
+        first = x;
+    }
     w.first_column = static_cast<int16_t>(first);
     return MoveTo(p, {static_cast<int16_t>(c), p.row});
 }

@@ -4,7 +4,8 @@
 # screen move of Tab on a sheet without open cells), cell entry (an expression into a
 # numeric input cell, the currency character, Y into a yes/no cell, the ^ prefix, a value
 # over a formula, the kind lock) and recalculation after an entry, automatic and manual
-# with CALC and the Calc key. Each case is its keys and what the screen shows after them.
+# with CALC and the Calc key, Del, and the edit box of pull-down menus. Each case is its keys
+# and what the screen shows after them.
 # Argument: the build directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -161,6 +162,19 @@ cases MANUAL <<'CASES'
 {GOTO}B1~50~|24|                                   CALC                                    READY
 {GOTO}B1~50~{CALC}|9|^6   Sum                  50
 {GOTO}B1~50~{CALC}|24|                                                                           READY
+{GOTO}B1~{DEL}|4|1   Amount
+{GOTO}B1~{DEL}|0|B1: U (V)
+CASES
+
+# Pull-down menus: the entry is edited in the framed edit box of the settings, drawn over
+# the sheet and taken away afterwards.
+entry_source BOX "" "pull_down_menus = true" | build_app BOX -o "$work/BOX.OVR"
+cases BOX <<'CASES'
+{GOTO}B1~12|10|^    ┌──────────────────
+{GOTO}B1~12|11|^    │12    
+{GOTO}B1~12|13|^    └──────────────────
+{GOTO}B1~12~|11|
+{GOTO}B1~12~|2|Amount              $12
 CASES
 
 finish "working the sheet, headless"

@@ -194,6 +194,11 @@ TEST_F(CellEntryTest, EditingStartsFromTheContents) {
     EXPECT_EQ(Value(3, 1), "number 7") << "the edit started from @ERR";
     EditAt(2, 1, "{ESC}~");
     EXPECT_EQ(Value(2, 1), "text 'abcd") << "an edit cleared and left empty changes nothing";
+    OpenCell(4, 1);  // a blank text cell, as Del leaves one
+    EditAt(4, 1, "~");
+    EXPECT_EQ(Value(4, 1), "blank") << "a blank cell is edited from an empty line";
+    EditAt(4, 1, "x~");
+    EXPECT_EQ(Value(4, 1), "text 'x");
 }
 
 class TemplateEntryTest : public EntryTest {
@@ -229,6 +234,19 @@ TEST_F(TemplateEntryTest, MasksShapeTheStoredValue) {
     EnterAt(1, 3, "31Feb91~{ESC}");
     EXPECT_EQ(Value(1, 3), "number 33300");
     EXPECT_FALSE(g_template.Active()) << "the template state ends with the entry";
+}
+
+TEST_F(TemplateEntryTest, AMaskWithoutMaskCharactersIsNoTemplate) {
+    Row(3, "A1", "---");
+    Row(4, "A2", "()");
+    OpenCell(1, 1, CellFlags::kNumber);
+    PutText(1, 2, "abc");
+    EnterAt(1, 1, "5~");
+    EXPECT_EQ(Value(1, 1), "number 5") << "an empty ordinary line, not the literals";
+    EditAt(1, 2, "d~");
+    EXPECT_EQ(Value(1, 2), "text 'abcd") << "an edit starts from the cell's text";
+    EnterAt(1, 1, "abc~");
+    EXPECT_EQ(Value(1, 1), "text 'abc") << "without a template the kind may change";
 }
 
 TEST_F(TemplateEntryTest, ValidationDecides) {

@@ -176,6 +176,12 @@ TEST_F(LineEditorTest, F9ReplacesTheLineWithItsValue) {
     Run("2*", mode::kResumedEdit, "{F9}");
     EXPECT_EQ(e_.line, "2*") << "a text that does not evaluate stays";
     EXPECT_EQ(Bells() - before, 1);
+    Run("@REPEAT(\"x\",300)", mode::kResumedEdit, "{F9}");
+    EXPECT_EQ(e_.line, "@REPEAT(\"x\",300)") << "a value longer than a line is not cut";
+    EXPECT_EQ(Bells() - before, 2);
+    Run("@REPEAT(\"x\",239)", mode::kResumedEdit, "{F9}");
+    EXPECT_EQ(e_.line, "'" + std::string(239, 'x')) << "exactly a line";
+    EXPECT_EQ(Bells() - before, 2);
 }
 
 TEST_F(LineEditorTest, EditLineLeavesTheTextAndTheResult) {

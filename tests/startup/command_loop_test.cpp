@@ -62,6 +62,18 @@ TEST_F(CommandLoopTest, NonCharacterKeysClearTheOverwriteFlag) {
     EXPECT_EQ(core::g_key_event.overwrite, 0) << "the menu key clears it too";
 }
 
+TEST_F(CommandLoopTest, KeysOtherThanMovementClearTheEndPrefix) {
+    for (const char* keys : {"{END}{CALC}", "{END}{F10}", "{END}~", "{END}{EDIT}~"}) {
+        SCOPED_TRACE(keys);
+        h_.Keys(keys);
+        EXPECT_EQ(core::g_key_event.end_prefix, 0);
+    }
+    h_.Keys("{END}");
+    EXPECT_EQ(core::g_key_event.end_prefix, 1) << "End alone sets it";
+    h_.Keys("{END}");
+    EXPECT_EQ(core::g_key_event.end_prefix, 0) << "a second End toggles it off";
+}
+
 TEST_F(CommandLoopTest, ALeftOverValueStackLevelIsReportedAndReset) {
     ui::UseStandardMessages();
     ASSERT_EQ(sheet::PushInt16(1), sheet::StackStatus::kOk);

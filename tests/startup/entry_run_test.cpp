@@ -6,6 +6,7 @@
 #include "calc/recalc.h"
 #include "commands/worksheet_commands.h"
 #include "entry/templates.h"
+#include "screen/worksheet_screen.h"
 #include "sheet/cell_store.h"
 #include "sheet/worksheet_state.h"
 #include "startup_fixture.h"
@@ -121,6 +122,9 @@ TEST_F(EntryRunTest, ManualRecalculationWaitsForF9) {
     EXPECT_FALSE(calc::g_recalc.needed);
     EXPECT_EQ(h_.Row(4), "1          7       14");
     EXPECT_EQ(h_.Row(24).find("CALC"), std::string::npos);
+    h_.Keys("{DEL}");
+    EXPECT_EQ(h_.Row(4), "1                  14") << "the erased cell shows blank at once";
+    EXPECT_NE(h_.Row(24).find("CALC"), std::string::npos);
 }
 
 TEST_F(EntryRunTest, TemplatesYesNoAndValidationOnTheRunningProgram) {
@@ -164,6 +168,51 @@ TEST_F(EntryRunTest, InCellEditingAndF2ToThePanel) {
     h_.Keys("5~");
     EXPECT_EQ(Number(1, 1), 345);
     EXPECT_EQ(h_.Row(4), "1        345      690");
+}
+
+TEST_F(EntryRunTest, WithPullDownMenusTheEntryIsEditedInAFramedBox) {
+    sheet::g_settings.pull_down_menus = 1;
+    sheet::g_settings.edit_box_left = 4;
+    sheet::g_settings.edit_box_top = 10;
+    sheet::g_settings.edit_box_right = 30;
+    const std::string beneath = h_.Row(12);
+    h_.Keys("12");
+    auto repeat = [](std::string_view piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    // Columns 4 to 30, rows 10 to 13: the line on the second row, one right of the frame.
+    EXPECT_EQ(h_.Row(10).substr(4), "┌" + repeat("─", 25) + "┐");
+    EXPECT_EQ(h_.Row(11).substr(4, 3 + 2 + 23 + 3), "│12" + std::string(23, ' ') + "│");
+    EXPECT_EQ(h_.Row(13).substr(4, 3), "└");
+    EXPECT_EQ(h_.Row(2), "") << "not on the panel";
+    h_.Keys("~");
+    EXPECT_EQ(h_.Row(12), beneath) << "the screen beneath comes back";
+    // Boxes an application file may give that do not fit the screen: the entry still works.
+    const int16_t boxes[][3] = {{200, 10, 250}, {4, -5, 30}, {4, 40, 30}, {-3, 10, 90}};
+    for (const auto& b : boxes) {
+        sheet::g_settings.edit_box_left = b[0];
+        sheet::g_settings.edit_box_top = b[1];
+        sheet::g_settings.edit_box_right = b[2];
+        h_.Keys("7~");
+        EXPECT_EQ(Number(1, 1), 7);
+        h_.Keys("{DEL}");
+    }
+}
+
+TEST_F(EntryRunTest, AnInCellFieldStopsAtTheNextCellThatShows) {
+    sheet::g_settings.in_cell_editing = 1;
+    PutText(1, 3, "a long label text here");
+    PutText(2, 3, "x");  // shows: the field ends before it
+    PutText(1, 4, "a long label text here");
+    PutText(3, 4, "y");  // B4 has no cell: the field takes it over up to C4
+    screen::DrawWholeScreen();
+    h_.Keys("{DOWN}{DOWN}{EDIT}");
+    EXPECT_EQ(h_.Row(6).substr(4, 10), "ext here x") << "A3's field is A3 alone";
+    h_.Keys("~{DOWN}{EDIT}");
+    EXPECT_EQ(h_.Row(7).substr(4, 19), "g label text here y") << "A4 and B4";
+    h_.Keys("~");
 }
 
 }  // namespace

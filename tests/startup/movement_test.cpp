@@ -136,6 +136,20 @@ TEST_F(MovementTest, TitlesBlockUpOutsidePointMode) {
     EXPECT_EQ(Where(), "A2") << "POINT mode moves into the titles";
 }
 
+TEST_F(MovementTest, TitlesSetLowerDownLeaveAWholePageForPgDnAndPgUp) {
+    screen::MovePointerTo(1, 60);
+    const int top = W().top_row;
+    ASSERT_GT(top, 10);
+    At(1, top + 2);
+    ASSERT_TRUE(screen::SetHorizontalTitles());
+    ASSERT_EQ(W().title_row_last, top + 1) << "two title rows, not from row 1";
+    const int page = Page();
+    Keys({key::kPgDn});
+    EXPECT_EQ(sheet::g_state.pointer_row, top + 2 + page);
+    Keys({key::kPgUp});
+    EXPECT_EQ(sheet::g_state.pointer_row, top + 2);
+}
+
 TEST_F(MovementTest, BlockedKeysDropTheirTypedCopies) {
     At(1, 32000);
     core::PushKey(key::kDown);
@@ -200,6 +214,25 @@ TEST_F(MovementTest, TabWithoutOpenCellsMovesByScreens) {
     EXPECT_EQ(sheet::g_state.pointer_column, next) << "the next Tab moves a screen at once";
     Keys({key::kShiftTab});
     EXPECT_EQ(sheet::g_state.pointer_column, next - 1) << "Shift+Tab: one left of the first column";
+}
+
+TEST_F(MovementTest, ShiftTabScrollsLeftByAScreenOfItsColumns) {
+    for (const int width : {4, 9, 20}) {
+        SCOPED_TRACE(width);
+        sheet::g_state.default_widths[1] = static_cast<int16_t>(width);
+        startup::ResetMovement();
+        screen::MovePointerTo(1, 1);
+        screen::DrawWholeScreen();
+        Closed(1, 1);
+        Keys({key::kTab});
+        const int second_screen = W().first_column;
+        Keys({key::kTab});
+        const int third_screen = W().first_column;
+        Keys({key::kShiftTab});
+        EXPECT_EQ(sheet::g_state.pointer_column, third_screen - 1);
+        EXPECT_EQ(W().first_column, second_screen) << "the screen before, whole";
+        EXPECT_EQ(W().last_column, third_screen - 1);
+    }
 }
 
 TEST_F(MovementTest, InputRangesWalkTheirOpenCellsAndWrap) {
