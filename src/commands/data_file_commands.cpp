@@ -11,6 +11,8 @@
 #include "entry/line_editor.h"
 #include "files/data_file.h"
 #include "pc/video.h"
+#include "screen/colours.h"
+#include "screen/drawing.h"
 #include "screen/status_line.h"
 #include "screen/video.h"
 #include "screen/worksheet_screen.h"
@@ -35,26 +37,68 @@ constexpr int kLastClearedRow = 32760;
 // Where the answer starts at the latest, so that some of it shows.
 constexpr int kLastAnswerColumn = 60;
 
-// Text after a prompt on the second panel line, edited; the accepted text, or false.
+// Where a text prompt is asked: the line the prompt starts on, and the editor after it.
+struct PromptPlace {
+    int row = 1;      // 0-based screen row of the prompt's line
+    int column = 0;   // 0-based column where the prompt starts
+    int right = pc::kScreenColumns;  // the line ends before this column
+    bool boxed = false;
+};
+
+// With pull-down menus the prompt goes into the pop-up box at the edit box's place: a
+// single frame with its shadow around one line, at least wide enough for the prompt and
+// some of the answer. The screen beneath is kept on the value stack. Without them, or when
+// the box does not fit the screen, the prompt is on the second panel line.
+PromptPlace OpenPromptPlace(size_t prompt_length) {
+    const sheet::SettingsBlock& s = sheet::g_settings;
+    PromptPlace place;
+    if (!s.pull_down_menus) return place;
+    constexpr int kLeastAnswer = 12;
+    const int left = s.edit_box_left, top = s.edit_box_top;
+    const int right = std::min(std::max<int>(s.edit_box_right,
+                                             left + static_cast<int>(prompt_length) + kLeastAnswer + 1),
+                               pc::kScreenColumns - 1);
+    if (left < 0 || top < 0 || top + 2 >= pc::g_video.rows || right <= left + 1) return place;
+    screen::SetRectangle(left + 1, top + 1, right + 1, top + 3);  // 1-based
+    screen::g_drawing.shadow = true;
+    const bool saved = screen::SaveRect();
+    screen::g_drawing.shadow = false;
+    if (!saved) return place;
+    screen::g_drawing.attribute = screen::Colour(screen::kColourPromptBox);
+    screen::DrawFrame(screen::FrameKind::kSingle);
+    screen::DrawShadow();
+    place = {top + 1, left + 1, right, true};
+    return place;
+}
+
+// Text after a prompt, edited; the accepted text, or false.
 bool AskText(std::string_view prompt, std::string& answer, int16_t mode) {
-    const uint8_t colour = screen::Colour(5);
-    for (int c = 0; c < pc::kScreenColumns; ++c)
-        pc::ScreenCell(1, c) = static_cast<uint16_t>(
-            colour << 8 | static_cast<uint8_t>(c < static_cast<int>(prompt.size()) ? prompt[c] : ' '));
+    const int outer = sheet::StackDepth();
+    const PromptPlace place = OpenPromptPlace(prompt.size());
+    const uint8_t colour = screen::Colour(place.boxed ? screen::kColourPromptBox : 5);
+    for (int c = place.column; c < place.right; ++c) {
+        const size_t i = static_cast<size_t>(c - place.column);
+        pc::ScreenCell(place.row, c) = static_cast<uint16_t>(
+            colour << 8 | static_cast<uint8_t>(i < prompt.size() ? prompt[i] : ' '));
+    }
     const int level = sheet::StackDepth();
     bool accepted = false;
     if (sheet::PushString(answer) == sheet::StackStatus::kOk) {
         entry::EditorWindow window;
-        window.row = 1;
-        window.column = std::min<int>(static_cast<int>(prompt.size()), kLastAnswerColumn);
-        window.width = pc::kScreenColumns - window.column;
+        window.row = place.row;
+        window.column = std::min<int>(place.column + static_cast<int>(prompt.size()),
+                                      place.boxed ? place.right - 1 : kLastAnswerColumn);
+        window.width = place.right - window.column;
         window.colour = colour;
+        if (place.boxed) window.place = entry::EditorPlace::kBox;
         const entry::EditResult r = entry::EditLine(mode, nullptr, window);
         entry::g_pending_move = entry::PendingMove{};
         accepted = r == entry::EditResult::kText || r == entry::EditResult::kEmpty;
         if (accepted) answer = std::string(sheet::TopText());
     }
     sheet::PopTo(level);
+    if (place.boxed) (void)screen::RestoreRect();
+    sheet::PopTo(outer);
     screen::RefreshControlPanel();
     return accepted;
 }

@@ -1,19 +1,37 @@
 // The Get and Combine commands with their prompts, keys from a script: what each asks, when
 // the menu stays open, and the recalculation that follows a Get but not a Combine.
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "commands/data_file_commands.h"
 #include "core/key_reader.h"
+#include "core/messages.h"
 #include "files/data_records.h"
+#include "pc/video.h"
+#include "sheet/settings_block.h"
 #include "ui/menu_dispatch.h"
 
 namespace files::testing::data_files {
 namespace {
 
 std::deque<core::KeyCode> g_keys_left;
+// The screen's rows as text when the last key is asked for.
+std::vector<std::string> g_rows_at_last_key;
+
+std::string RowText(int row) {
+    std::string text;
+    for (int c = 0; c < pc::kScreenColumns; ++c)
+        text += static_cast<char>(pc::ScreenCell(row, c) & 0xFF);
+    return text;
+}
 
 bool ScriptKey() {
     if (g_keys_left.empty()) return false;
+    if (g_keys_left.size() == 1) {
+        g_rows_at_last_key.clear();
+        for (int r = 0; r < pc::g_video.rows; ++r) g_rows_at_last_key.push_back(RowText(r));
+    }
     core::g_key_event.key = g_keys_left.front();
     g_keys_left.pop_front();
     return true;
@@ -133,6 +151,39 @@ TEST_F(DataFileCommandTest, TheFileNamePromptCompletesAndChecksTheName) {
         EXPECT_EQ(commands::FileNamePrompt(124, "WK1"), c.answer);
     }
     EXPECT_EQ(g_shown, std::vector<std::string>{"Directory does not exist"});
+}
+
+// With pull-down menus the prompt is asked in a framed box at the edit box's place, and the
+// screen beneath comes back afterwards; without them it is on the second panel line.
+TEST_F(DataFileCommandTest, WithPullDownMenusThePromptIsInABox) {
+    sheet::SettingsBlock& s = sheet::g_settings;
+    s.pull_down_menus = 1;
+    s.edit_box_left = 4;
+    s.edit_box_top = 10;
+    s.edit_box_right = 60;
+    s.edit_box_bottom = 13;
+    for (int r = 0; r < pc::g_video.rows; ++r)
+        for (int c = 0; c < pc::kScreenColumns; ++c) pc::ScreenCell(r, c) = 0x0700 | 'w';
+    const std::string before = RowText(11);
+    Type("data~");
+    EXPECT_EQ(commands::FileNamePrompt(124, "WK1"), "D:\\DATA.WK1");
+    ASSERT_EQ(g_rows_at_last_key.size(), static_cast<size_t>(pc::g_video.rows));
+    const std::string& line = g_rows_at_last_key[11];
+    EXPECT_EQ(static_cast<uint8_t>(g_rows_at_last_key[10][4]), 0xDA) << "the frame's corner";
+    EXPECT_EQ(static_cast<uint8_t>(line[4]), 0xB3);
+    EXPECT_EQ(static_cast<uint8_t>(line[60]), 0xB3) << "as wide as the edit box";
+    EXPECT_NE(line.find(core::Message(124)), std::string::npos) << line;
+    EXPECT_NE(line.find("data"), std::string::npos) << "the answer typed inside: " << line;
+    EXPECT_EQ(line.substr(0, 4), "wwww") << "the sheet left of the box stays";
+    EXPECT_EQ(g_rows_at_last_key[1], std::string(80, 'w')) << "the panel line is left alone";
+    EXPECT_EQ(RowText(11), before) << "the screen beneath comes back";
+    EXPECT_EQ(RowText(10), std::string(80, 'w'));
+
+    s.pull_down_menus = 0;
+    Type("data~");
+    EXPECT_EQ(commands::FileNamePrompt(124, "WK1"), "D:\\DATA.WK1");
+    EXPECT_EQ(g_rows_at_last_key[1].substr(0, core::Message(124).size()), core::Message(124));
+    EXPECT_EQ(g_rows_at_last_key[11], before) << "no box";
 }
 
 }  // namespace
