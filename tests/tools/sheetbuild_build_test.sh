@@ -135,6 +135,10 @@ roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
 roundtrip "demo" "$demo" -o rt/PLANNER.OVR
 roundtrip "demo standalone" "$demo" --program rt/PLANNER
 roundtrip "demo separate" "$demo" -o rt/PLANNER.OVR --separate
+# A cycle of whole numbers that iterates: the values read back from the data file are not
+# where the build started counting.
+printf '[application]\nname = "COUNT"\n[sheet]\niterations = 5\n[cells]\nc = """\nB1 +B2+1\nB2 +B1+1\n"""\n' >count.toml
+roundtrip "counting cycle" count.toml -o rt/COUNT.OVR
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "sheetbuild build and dump: ok"

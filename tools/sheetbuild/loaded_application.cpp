@@ -9,6 +9,7 @@
 #include <span>
 
 #include "calc/app_functions.h"
+#include "calc/code_loader.h"
 #include "calc/recalc.h"
 #include "core/messages.h"
 #include "core/notices.h"
@@ -16,6 +17,7 @@
 #include "files/app_file.h"
 #include "files/data_file.h"
 #include "pc/dos_file.h"
+#include "sheet/cell_store.h"
 #include "sheet/settings_block.h"
 #include "sheet/worksheet_state.h"
 #include "sheetbuild/commands.h"
@@ -209,7 +211,10 @@ void LoadValues(const std::string& path, LoadedFile& out) {
     }
     out.data_path = data;
     // The formulas as the builder leaves them: computed from the constants (the data file's
-    // formula values are doubles where the builder's may be integers).
+    // formula values are doubles where the builder's may be integers), each starting from
+    // 0 as in the build, so that a cycle that iterates counts from where the build did.
+    for (const sheet::CellAddress& cell : calc::ChainFormulaCells())
+        if (sheet::Find(cell.column, cell.row)) (void)sheet::SetNumber(0);
     calc::MarkAllChanged();
     calc::Recalculate();
 }
