@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -58,6 +59,44 @@ TEST_F(SourceWriterTest, TheDemoRebuildsTheSame) {
     for (const std::string& w : written.warnings) warnings += w + "\n";
     EXPECT_TRUE(written.exact) << warnings << written.text;
     EXPECT_TRUE(written.warnings.empty()) << warnings;
+}
+
+// Numbers are written as a designer types them: whole numbers in full, and `real` only
+// where the text alone would make a 16-bit integer cell.
+TEST_F(SourceWriterTest, NumbersAsTyped) {
+    struct Case {
+        const char* line;     // in the source
+        const char* written;  // the listing line written back, blanks squeezed
+    };
+    const Case cases[] = {
+        {"A1 46000", "A1 46000"},  // beyond 16 bits: a double either way
+        {"A2 100000", "A2 100000"},
+        {"A3 5 | real", "A3 5 | real"},
+        {"A4 12", "A4 12"},
+        {"A5 0.065", "A5 0.065"},
+        {"A6 123456789012", "A6 123456789012"},
+        {"A7 -40000", "A7 -40000"},
+        {"A8 2.5e-07", "A8 2.5e-07"},
+        {"A9 1e+20", "A9 1e+20"},
+    };
+    std::string source = "[application]\nname = \"X\"\n[sheet]\nprotection = false\n[cells]\nc = '''\n";
+    for (const Case& c : cases) source += std::string(c.line) + "\n";
+    source += "'''\n";
+    Application app;
+    Diagnostics d;
+    ASSERT_TRUE(ReadSourceText(source, "x.toml", app, d)) << d.Text();
+    const WrittenSource written = WriteSource(RecordsOf(app), "x");
+    EXPECT_TRUE(written.exact);
+    std::istringstream lines(written.text);
+    std::map<std::string, std::string> by_address;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string squeezed, w;
+        while (words >> w) squeezed += (squeezed.empty() ? "" : " ") + w;
+        by_address[squeezed.substr(0, squeezed.find(' '))] = squeezed;
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(by_address[std::string(c.line).substr(0, 2)], c.written) << c.line;
 }
 
 // What the state holds but a source cannot say is named, and the rebuild is not called

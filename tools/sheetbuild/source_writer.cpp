@@ -170,16 +170,23 @@ std::string NumberContent(const sheet::CellRecord& rec, bool& real) {
     if (rec.Kind() == F::kInteger) return std::to_string(rec.Integer());
     const double d = rec.Number();
     if (!std::isfinite(d)) return "0";
-    for (int digits = 1; digits <= 17; ++digits) {
+    // A whole number is written in full (46000, not 4.6e+04) while that stays short.
+    const bool whole = d == std::floor(d) && std::fabs(d) < 1e15;
+    for (int digits = whole ? 0 : 1; digits <= 17; ++digits) {
         char b[64];
-        std::snprintf(b, sizeof b, "%.*g", digits, d);
+        if (digits == 0)
+            std::snprintf(b, sizeof b, "%.0f", d);
+        else
+            std::snprintf(b, sizeof b, "%.*g", digits, d);
         std::string text = b;
         for (char& c : text)
             if (c == '.') c = sheet::g_international.decimal;
         const calc::NumberValue n = calc::TextToNumber(text);
-        if (n.type == sheet::ValueType::kDouble && n.real == d) return text;
+        // A whole number beyond 16 bits makes a floating-point cell as it is; a smaller one
+        // needs the mark.
+        if (n.type != sheet::ValueType::kInt16 && n.IsNumber() && n.AsDouble() == d) return text;
         if (n.IsNumber() && n.AsDouble() == d) {
-            real = true;  // whole: the mark keeps it a floating-point number
+            real = true;
             return text;
         }
     }
