@@ -31,7 +31,8 @@ const Option kBuildOptions[] = {
     {"--program", "FILE", false,
      "write the standalone program FILE: the runtime with the application appended"},
     {"--separate", nullptr, false,
-     "put settings, menus and messages into NAME.CFG beside the output"},
+     "put settings, menus and messages into NAME.CFG beside the output (NAME: the "
+     "application's name)"},
     {"--runtime", "PROGRAM", false,
      "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
     {"--no-data", nullptr, false, "do not write the initial data file"},
@@ -59,8 +60,10 @@ int Refused(const std::string& text) {
 
 }  // namespace
 
-const CommandSpec kBuildSpec{"build", "build an application from its source", kBuildOptions,
-                             "SOURCE"};
+const CommandSpec kBuildSpec{"build",
+                             "build an application from its source, with -o or --program, and "
+                             "beside it its initial data file",
+                             kBuildOptions, "SOURCE"};
 
 int BuildCommand(Arguments args) {
     ParsedArguments parsed;
