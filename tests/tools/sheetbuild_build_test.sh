@@ -140,5 +140,43 @@ roundtrip "demo separate" "$demo" -o rt/PLANNER.OVR --separate
 printf '[application]\nname = "COUNT"\n[sheet]\niterations = 5\n[cells]\nc = """\nB1 +B2+1\nB2 +B1+1\n"""\n' >count.toml
 roundtrip "counting cycle" count.toml -o rt/COUNT.OVR
 
+# Two windows with titles: dump --source gives them back by name, and the runtime starts
+# with both windows, the first with its title rows, the second at its origin.
+cat >two.toml <<'TOML'
+[application]
+name = "TWO"
+[sheet]
+last_column = "H"
+last_row = 60
+hidden = ["D"]
+pointer = "B3"
+titles = { rows = "1..2", columns = "A" }
+second_window = { split = "stacked", size = 10, origin = "A20" }
+[cells]
+c = '''
+A1   'Month
+B1   'Sales
+D1   'Hidden
+A2   \-
+A3   'Jan
+B3   100        | input
+A20  'Total
+B20  @SUM(B3..B4)
+'''
+TOML
+roundtrip "two windows" two.toml -o rt/TWO.OVR
+contains "two windows: by name" "$(cat rt.toml)" 'titles = { rows = "1..2", columns = "A" }'
+contains "two windows: by name" "$(cat rt.toml)" 'second_window = { split = "stacked", size = 10, origin = "A20" }'
+case "$(cat rt.toml)" in *"raw = "*) fail "two windows: dump --source wrote raw bytes" ;; esac
+expect "two windows: dump" 0 "$tool" dump rt/TWO.OVR
+contains "two windows: dump" "$out" "  windows     2, stacked, first 10"
+contains "two windows: dump" "$out" "  window 1    origin B3, title rows 1..2, title columns A"
+contains "two windows: dump" "$out" "  window 2    origin A20"
+(cd rt && SHEETRUN_DISPLAY=headless SHEETRUN_KEYS='{PGDN}' SHEETRUN_SCREEN=screen.txt "$build/sheetrun" TWO.OVR 2>/dev/null)
+screen=$(cat rt/screen.txt)
+[ "$(grep -c '^ *A  *B  *C  *E ' rt/screen.txt)" = 2 ] || fail "two windows: not two border rows without D:
+$screen"
+contains "two windows: titles stay" "$(sed -n 5p rt/screen.txt)" "1   Month"
+contains "two windows: the second at A20" "$screen" "20  Total"
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "sheetbuild build and dump: ok"

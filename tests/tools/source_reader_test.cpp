@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calc/app_functions.h"
+#include "screen/window.h"
 #include "sheet/range_names.h"
 #include "sheet/scrambled_text.h"
 #include "sheet/settings_block.h"
@@ -157,6 +158,46 @@ pointer = "B3"
     EXPECT_EQ(s.save_mode, -1);
     EXPECT_EQ(s.pointer_column, 2);
     EXPECT_EQ(s.pointer_row, 3);
+}
+
+// The windows the application starts with: the first one's titles, and a second window
+// with its split, its share of the screen, its origin and titles.
+TEST_F(SourceTest, WindowsAndTitles) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[sheet]
+last_column = "H"
+last_row = 60
+titles = { rows = "1..2", columns = "A" }
+second_window = { split = "side-by-side", size = 40, synchronised = true, origin = "E20", titles = { rows = "3" } }
+)T"))) << messages;
+    const screen::WindowSet& set = screen::Windows();
+    EXPECT_EQ(set.count, 2);
+    EXPECT_EQ(set.split, screen::Split::kSideBySide);
+    EXPECT_EQ(set.synchronised, 1);
+    const screen::WindowLayout& one = screen::Window(1);
+    EXPECT_EQ(one.width, 40);
+    EXPECT_EQ(one.title_row_before, 0);
+    EXPECT_EQ(one.title_row_last, 2);
+    EXPECT_EQ(one.title_column_before, 0);
+    EXPECT_EQ(one.title_column_last, 1);
+    EXPECT_EQ(one.top_row, 3);  // the scrolling part starts after the titles
+    EXPECT_EQ(one.first_column, 2);
+    const screen::WindowLayout& two = screen::Window(2);
+    EXPECT_EQ(two.title_row_before, 2);
+    EXPECT_EQ(two.title_row_last, 3);
+    EXPECT_EQ(two.title_column_last, 0);
+    EXPECT_EQ(two.top_row, 20);
+    EXPECT_EQ(two.first_column, 5);
+    // A stacked pair by default; without a size the windows share the screen equally.
+    ASSERT_TRUE(Read(WithName("[sheet]\nsecond_window = {}\n"))) << messages;
+    EXPECT_EQ(screen::Windows().count, 2);
+    EXPECT_EQ(screen::Windows().split, screen::Split::kStacked);
+    EXPECT_EQ(screen::Window(1).height, 0);
+    EXPECT_EQ(screen::Window(1).title_row_last, 0);
+    // A source without them: one window, no titles.
+    ASSERT_TRUE(Read(WithName("[sheet]\nlast_row = 5\n"))) << messages;
+    EXPECT_EQ(screen::Windows().count, 1);
+    EXPECT_EQ(screen::Window(1).title_row_last, 0);
 }
 
 TEST_F(SourceTest, BuilderDefaults) {
@@ -651,6 +692,15 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[sheet\nlast_row = 5\n", "3:7: error:"},  // the TOML parser's own
         {"[functions]\n\"@SUM\" = 156\n", "4:1: error: \"@SUM\" is a function of the program's own"},
         {"[functions]\n\"@A\" = 156\n\"@B\" = 156\n", "5:8: error: code 156 is taken by @A"},
+        {"[sheet]\ntitles = { rows = \"3..1\" }\n", "4:19: error: rows is a row or a span of rows"},
+        {"[sheet]\nlast_row = 9\ntitles = { rows = \"1..9\" }\n", "5:19: error: rows is a row"},
+        {"[sheet]\nhidden = [\"B\"]\ntitles = { columns = \"A..B\" }\n",
+         "5:22: error: column B is hidden, and a hidden column cannot be a title column"},
+        {"[sheet]\ntitles = { row = \"1\" }\n", "4:12: error: unknown key \"row\" in [sheet] titles"},
+        {"[sheet]\nsecond_window = { split = \"vertical\" }\n", "4:27: error: split is one of"},
+        {"[sheet]\nsecond_window = { origin = \"A2\", titles = { rows = \"1..3\" } }\n",
+         "4:52: error: the title rows must lie above the origin's row"},
+        {"[sheet]\nsecond_window = { size = 1 }\n", "4:26: error: size must lie between 2 and 78"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Read(WithName(c.source))) << c.source;

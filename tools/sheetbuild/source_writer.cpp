@@ -13,6 +13,7 @@
 #include "calc/opcodes.h"
 #include "core/messages.h"
 #include "pc/cp437.h"
+#include "screen/window.h"
 #include "sheet/cell_store.h"
 #include "sheet/international.h"
 #include "sheet/range_names.h"
@@ -652,6 +653,45 @@ struct Writer {
                              : st.save_mode == 1 ? "formulas"
                                                  : "everything") +
                             "\"");
+        // The windows: the first one's titles, and the second window when there is one.
+        screen::WindowSet ws;
+        std::memcpy(&ws, cap.image.state.data() + screen::kWindowSetOffset, sizeof ws);
+        auto titles = [&](const screen::WindowLayout& w) {
+            std::string t;
+            if (w.title_row_last > 0 && w.title_row_before >= 0 &&
+                w.title_row_before < w.title_row_last && w.title_row_last < st.last_row &&
+                w.title_row_last < w.top_row)
+                t += "rows = \"" + std::to_string(w.title_row_before + 1) +
+                     (w.title_row_last > w.title_row_before + 1
+                          ? ".." + std::to_string(w.title_row_last)
+                          : "") +
+                     "\"";
+            if (w.title_column_last > 0 && w.title_column_before >= 0 &&
+                w.title_column_before < w.title_column_last &&
+                w.title_column_last < std::min<int>(st.last_column, sheet::kLastSheetColumn) &&
+                w.title_column_last < w.first_column)
+                t += std::string(t.empty() ? "" : ", ") + "columns = \"" +
+                     sheet::ColumnLetters(w.title_column_before + 1) +
+                     (w.title_column_last > w.title_column_before + 1
+                          ? ".." + sheet::ColumnLetters(w.title_column_last)
+                          : "") +
+                     "\"";
+            return t.empty() ? t : "{ " + t + " }";
+        };
+        if (const std::string t = titles(ws.windows[0]); !t.empty()) lines.push_back("titles = " + t);
+        if (ws.count == 2) {
+            const bool stacked = ws.split == screen::Split::kStacked;
+            const screen::WindowLayout& second = ws.windows[1];
+            std::string w = std::string("split = \"") + (stacked ? "stacked" : "side-by-side") + "\"";
+            const int size = stacked ? ws.windows[0].height : ws.windows[0].width;
+            if (size >= 2 && size <= 78) w += ", size = " + std::to_string(size);
+            if (ws.synchronised == 1) w += ", synchronised = true";
+            if (second.first_column >= 1 && second.first_column <= sheet::kLastSheetColumn &&
+                second.top_row >= 1)
+                w += ", origin = \"" + Address(second.first_column, second.top_row) + "\"";
+            if (const std::string t = titles(second); !t.empty()) w += ", titles = " + t;
+            lines.push_back("second_window = { " + w + " }");
+        }
         if (!raw.empty()) lines.push_back("raw = { " + raw + " }");
         if (lines.empty()) return;
         Line("");
