@@ -70,6 +70,12 @@ TEST_F(SourceTest, ProtectedConstantsAreWarnedAbout) {
         {"", "B3 12", "app.toml:7:1: warning: B3 is a protected number"},
         {"", "B3 12 | fixed:2", "app.toml:7:1: warning: B3 is a protected number"},
         {"", "B3 'total | highlight", "app.toml:7:1: warning: B3 is a protected label with marks"},
+        // Each says what to do instead; a plus sign or parentheses leave a number a number.
+        {"", "B3 +12", "runs; mark it input or unprotected, or write it as a formula, such as 12+0"},
+        {"", "B3 (12)", "write it as a formula, such as -12+0"},
+        {"", "B3 0.065", "write it as a formula, such as 0.065+0"},
+        {"", "B3 'total | highlight", "mark it input or unprotected, or leave out its format marks"},
+        {"", "B3 12+0", nullptr},
         {"", "B3 12 | input", nullptr},
         {"", "B3 12 | unprotected", nullptr},
         {"", "B3 'total", nullptr},  // a fixed label keeps its text

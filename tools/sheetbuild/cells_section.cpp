@@ -1,6 +1,7 @@
 // [cells], [names], [[macros]] and [templates], and building the worksheet from them: the
 // range names, the cells with their attributes and the formula chain.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "calc/code_loader.h"
@@ -526,11 +527,20 @@ void BuildWorksheet(Reader& r) {
             const char* what = e.kind == Kind::kNumber                     ? "number"
                                : e.kind == Kind::kLabel && !CompactLabel(e) ? "label with marks"
                                                                             : nullptr;
-            if (what)
-                r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
-                                          ": the application file keeps no value for it and the "
-                                          "data file cannot store into a protected cell, so it "
-                                          "is empty when the application runs");
+            if (!what) continue;
+            // What the designer can do instead; "+12" and "(12)" are numbers still.
+            std::string instead = "; mark it input or unprotected, or ";
+            if (e.kind == Kind::kNumber) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%.15g", e.number.AsDouble());
+                instead += std::string("write it as a formula, such as ") + value + "+0";
+            } else {
+                instead += "leave out its format marks";
+            }
+            r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
+                                      ": the application file keeps no value for it and the "
+                                      "data file cannot store into a protected cell, so it "
+                                      "is empty when the application runs" + instead);
         }
     if (r.diag.HasErrors()) return;
 
