@@ -698,6 +698,10 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[sheet\nlast_row = 5\n", "3:7: error:"},  // the TOML parser's own
         {"[functions]\n\"@SUM\" = 156\n", "4:1: error: \"@SUM\" is a function of the program's own"},
         {"[functions]\n\"@A\" = 156\n\"@B\" = 156\n", "5:8: error: code 156 is taken by @A"},
+        {"[cells]\nc = '''\nH1 'x\n'''\n[[macros]]\nname = 'M'\nat = \"H1\"\nlines = ['{GOTO}A1~']\n",
+         "10:10: error: H1 is given twice (first at line 5)"},
+        {"[templates]\nat = \"D10\"\nrows = [ { range = \"NOPE\" } ]\n",
+         "5:20: error: the template's range \"NOPE\" is not a range name of the source or a range"},
         {"[sheet]\ntitles = { rows = \"3..1\" }\n", "4:19: error: rows is a row or a span of rows"},
         {"[sheet]\nlast_row = 9\ntitles = { rows = \"1..9\" }\n", "5:19: error: rows is a row"},
         {"[sheet]\nhidden = [\"B\"]\ntitles = { columns = \"A..B\" }\n",

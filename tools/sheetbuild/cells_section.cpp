@@ -256,6 +256,14 @@ void ReadTemplates(Reader& r, const toml::table& t) {
         }
         if (const auto s = GetString(r, *range, "the template's range")) {
             sheet::CellRange cells{};
+            int16_t c = 0, rw = 0;
+            const bool address = s->find('.') != std::string::npos ||
+                                 sheet::ParseAddress(*s, c, rw, sheet::Bounds::kAnywhere);
+            if (!FindDefinedName(r, *s) && !address) {
+                r.diag.Error(PosOf(r, *range), "the template's range " + Quoted(*s) +
+                                                   " is not a range name of the source or a range");
+                continue;
+            }
             if (!FindDefinedName(r, *s) && !ParseRangeText(r, *s, PosOf(r, *range), cells)) continue;
             TemplateLabel(r, static_cast<int16_t>(column + 1), at_row, *range, "the template's range");
         }
@@ -349,8 +357,12 @@ std::vector<size_t> SortedCells(Reader& r) {
         if (!kept.empty()) {
             const CellEntry& p = r.cells[kept.back()];
             if (p.column == e.column && p.row == e.row) {
-                r.diag.Error(e.pos, CellName(e.column, e.row) + " is given twice (first at line " +
-                                        std::to_string(p.pos.line) + ")");
+                // Reported at the later line, naming the earlier (macros and templates are
+                // read before the listings).
+                const SourcePos& first = p.pos.line <= e.pos.line ? p.pos : e.pos;
+                const SourcePos& second = p.pos.line <= e.pos.line ? e.pos : p.pos;
+                r.diag.Error(second, CellName(e.column, e.row) + " is given twice (first at line " +
+                                         std::to_string(first.line) + ")");
                 continue;
             }
         }
