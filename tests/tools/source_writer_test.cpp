@@ -99,6 +99,56 @@ TEST_F(SourceWriterTest, NumbersAsTyped) {
         EXPECT_EQ(by_address[std::string(c.line).substr(0, 2)], c.written) << c.line;
 }
 
+// Macros and the template table come back as [[macros]] and [templates], not as names and
+// cells; a named label that no menu runs and whose name has no backslash stays a cell.
+TEST_F(SourceWriterTest, MacrosAndTemplatesComeBackAsSections) {
+    const std::string source = R"T([application]
+name = "X"
+[names]
+heading = "A1"
+[cells]
+c = '''
+A1   'Orders
+B3   5                     | input
+'''
+[[macros]]
+name = '\0'
+at = "H1"
+lines = ['{TEMPLATETABLE ENTRIES}', "'^x", '/FS~']
+[[macros]]
+name = 'CLEAR'
+at = "H5"
+lines = ['{BLANK B3}']
+[templates]
+at = "D21"
+name = "ENTRIES"
+rows = [
+  { range = "B3", mask = "999", validation = "+D20<1", help = 3 },
+  { range = "HEADING" },
+]
+[menus]
+"/" = [ { text = "&Clear", macro = "CLEAR" } ]
+)T";
+    Application app;
+    Diagnostics d;
+    ASSERT_TRUE(ReadSourceText(source, "x.toml", app, d)) << d.Text();
+    const WrittenSource written = WriteSource(RecordsOf(app), "x");
+    EXPECT_TRUE(written.exact);
+    const std::string& t = written.text;
+    for (const char* part : {
+             "[[macros]]\nname = '\\0'\nat = \"H1\"\nlines = ['{TEMPLATETABLE ENTRIES}', \"'^x\", '/FS~']\n",
+             "[[macros]]\nname = 'CLEAR'\nat = \"H5\"\nlines = ['{BLANK B3}']\n",
+             "[templates]\nat = \"D21\"\nname = 'ENTRIES'\nrows = [\n"
+             "  { range = 'B3', mask = '999', validation = '+D20<1', help = 3 },\n"
+             "  { range = 'HEADING' },\n]\n",
+             "[names]\nHEADING = \"A1\"\n",
+             "A1   'Orders\n",
+         })
+        EXPECT_NE(t.find(part), std::string::npos) << part << "\nin:\n" << t;
+    for (const char* absent : {"ENTRIES = ", "CLEAR = ", "H1   ", "D21  ", "E22  "})
+        EXPECT_EQ(t.find(absent), std::string::npos) << absent << "\nin:\n" << t;
+}
+
 // What the state holds but a source cannot say is named, and the rebuild is not called
 // exact.
 TEST_F(SourceWriterTest, WhatASourceCannotCarryIsNamed) {
