@@ -135,6 +135,8 @@ roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
 roundtrip "demo" "$demo" -o rt/PLANNER.OVR
 roundtrip "demo standalone" "$demo" --program rt/PLANNER
 roundtrip "demo separate" "$demo" -o rt/PLANNER.OVR --separate
+# The separate form names its file after the application, whatever the main file is called.
+roundtrip "demo separate, another name" "$demo" -o rt/mine.ovr --separate
 # A cycle of whole numbers that iterates: the values read back from the data file are not
 # where the build started counting.
 printf '[application]\nname = "COUNT"\n[sheet]\niterations = 5\n[cells]\nc = """\nB1 +B2+1\nB2 +B1+1\n"""\n' >count.toml

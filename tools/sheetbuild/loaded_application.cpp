@@ -283,7 +283,11 @@ std::string Load(const std::string& path, LoadedFile& out) {
         if (!calc::g_app_functions.entries[i].name.empty())
             out.records.functions.push_back(
                 {calc::kAppFunctionCodeBase + i, calc::g_app_functions.entries[i].name});
-    out.records.name = NameFromFile(path);
+    // An application file does not keep the application's name: the separate file, which
+    // build names after it, tells it; else the file's own name stands for it.
+    const std::string& cfg = out.separate_name;
+    const bool named_cfg = cfg.size() > 4 && cfg.compare(cfg.size() - 4, 4, ".CFG") == 0;
+    out.records.name = NameFromFile(named_cfg ? cfg.substr(cfg.rfind('\\') + 1) : path);
     out.records.mode_digit = '0';
     if (out.standalone) {
         const auto record =
