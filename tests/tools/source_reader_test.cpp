@@ -200,6 +200,10 @@ second_window = { split = "side-by-side", size = 40, synchronised = true, origin
     EXPECT_EQ(screen::Windows().split, screen::Split::kStacked);
     EXPECT_EQ(screen::Window(1).height, 0);
     EXPECT_EQ(screen::Window(1).title_row_last, 0);
+    // A pointer in a hidden column does not start there.
+    ASSERT_TRUE(Read(WithName("[sheet]\nhidden = [\"D\"]\npointer = \"D3\"\n"))) << messages;
+    EXPECT_NE(messages.find("app.toml:5:11: warning: the pointer's column D is hidden"), std::string::npos)
+        << messages;
     // A source without them: one window, no titles.
     ASSERT_TRUE(Read(WithName("[sheet]\nlast_row = 5\n"))) << messages;
     EXPECT_EQ(screen::Windows().count, 1);

@@ -259,7 +259,14 @@ void ReadSheet(Reader& r, const toml::table& t) {
     if (const toml::node* n = t.get("pointer")) {
         if (const auto text = GetString(r, *n, "pointer")) {
             int16_t c, row;
-            if (ParseCell(r, *text, PosOf(r, *n), c, row)) s.pointer_column = c, s.pointer_row = row;
+            if (ParseCell(r, *text, PosOf(r, *n), c, row)) {
+                s.pointer_column = c, s.pointer_row = row;
+                // The runtime moves it on to a column it shows.
+                if (sheet::ColumnHidden(c))
+                    r.diag.Warning(PosOf(r, *n), "the pointer's column " + sheet::ColumnLetters(c) +
+                                                     " is hidden: the pointer starts in the next "
+                                                     "column shown");
+            }
         }
     }
     if (const toml::node* n = t.get("stop_cell")) {
