@@ -93,6 +93,27 @@ expect "errors keep an old file" 1 "$tool" build bad.toml -o PLANNER.OVR
 cmp -s PLANNER.OVR before.ovr || fail "errors: the old PLANNER.OVR changed"
 cmp -s PLANNER.PLN before.pln || fail "errors: the old PLANNER.PLN changed"
 
+# An output that is the source itself, or the runtime it copies, is refused before anything
+# is written; so is a data file that would replace the source.
+cp "$demo" self.toml
+cp self.toml self.before
+expect "output over the source" 1 "$tool" build self.toml -o ./self.toml
+contains "output over the source" "$err" "self.toml is the source"
+cmp -s self.toml self.before || fail "output over the source: self.toml changed"
+expect "program over the source" 1 "$tool" build self.toml --program self.toml
+cmp -s self.toml self.before || fail "program over the source: self.toml changed"
+sed 's/^data_extension = "PLN"/data_extension = "TOM"/' "$demo" >SELF.TOM
+cp SELF.TOM self.before
+expect "data file over the source" 1 "$tool" build SELF.TOM -o SELF.OVR
+contains "data file over the source" "$err" "SELF.TOM is the source"
+cmp -s SELF.TOM self.before || fail "data file over the source: SELF.TOM changed"
+[ ! -e SELF.OVR ] || fail "data file over the source: SELF.OVR written"
+cp "$build/sheetrun" runtime
+cp runtime runtime.before
+expect "program over its runtime" 1 "$tool" build "$demo" --program runtime --runtime ./runtime
+contains "program over its runtime" "$err" "is the runtime it copies"
+cmp -s runtime runtime.before || fail "program over its runtime: runtime changed"
+
 # Command-line mistakes.
 expect "no output" 2 "$tool" build "$demo"
 expect "two outputs" 2 "$tool" build "$demo" -o A.OVR --program A

@@ -53,6 +53,12 @@ bool SameHostName(const std::string& a, const std::string& b) {
            });
 }
 
+// The same file: one path for both, or two names of one file.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return SameHostName(a, b) || std::filesystem::equivalent(a, b, ec);
+}
+
 int Refused(const std::string& text) {
     std::fprintf(stderr, "sheetbuild build: %s\n", text.c_str());
     return 1;
@@ -131,6 +137,14 @@ int BuildCommand(Arguments args) {
         if (!data_path.empty() && !other.empty() && SameHostName(data_path, other))
             return Refused("the data file " + data_path + " would replace " + other +
                            ": give data_extension another value, or build with --no-data");
+    // A slip of the command line must not cost the designer the source or the runtime.
+    for (const std::string& out : {target, separate_path, data_path}) {
+        if (out.empty()) continue;
+        if (SameFile(out, source))
+            return Refused(out + " is the source " + source + ": nothing written");
+        if (!program.empty() && SameFile(out, runtime))
+            return Refused(out + " is the runtime it copies: nothing written");
+    }
     std::string write_error;
     if (!WriteHostFiles({{target, &image.main, !program.empty()},
                          {separate_path, &image.separate, false},
