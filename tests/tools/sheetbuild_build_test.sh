@@ -93,6 +93,11 @@ expect "errors keep an old file" 1 "$tool" build bad.toml -o PLANNER.OVR
 cmp -s PLANNER.OVR before.ovr || fail "errors: the old PLANNER.OVR changed"
 cmp -s PLANNER.PLN before.pln || fail "errors: the old PLANNER.PLN changed"
 
+# An application file without an extension is one the runtime does not find by its name.
+mkdir noext
+expect "-o without extension" 0 "$tool" build "$demo" -o noext/PLANNER
+contains "-o without extension" "$err" "warning: noext/PLANNER has no extension: sheetrun PLANNER opens PLANNER.OVR"
+
 # An output that is the source itself, or the runtime it copies, is refused before anything
 # is written; so is a data file that would replace the source.
 cp "$demo" self.toml

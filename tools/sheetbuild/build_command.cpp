@@ -151,6 +151,12 @@ int BuildCommand(Arguments args) {
                          {data_path, &data_image, false}},
                         write_error))
         return Refused(write_error);
+    // The runtime adds ".OVR" to a ProgramName without an extension.
+    const std::string file_name = std::filesystem::path(target).filename().string();
+    if (program.empty() && file_name.find('.') == std::string::npos)
+        std::fprintf(stderr,
+                     "sheetbuild build: warning: %s has no extension: sheetrun %s opens %s.OVR\n",
+                     target.c_str(), file_name.c_str(), file_name.c_str());
     std::printf("%s: application %s, %zu bytes%s%s\n", target.c_str(), app.name.c_str(),
                 image.main.size(),
                 separate ? (", settings and menus in " + separate_path).c_str() : "",
