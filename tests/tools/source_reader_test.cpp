@@ -678,6 +678,8 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
          "4:37: error: unknown command code 1999"},
         {"[menus]\n\"/\" = [ { text = \"&Quit\", command = \"leave\" } ]\n",
          "4:37: error: unknown command \"leave\""},
+        {"[menus]\n\"/\" = [ { text = \"&Save\", command = \"sav\" } ]\n",
+         "4:37: error: unknown command \"sav\" (a command's name, or its code as a number); did you mean \"save\"?"},
         {"[messages]\n124 = \"" + std::string(80, 'x') + "\"\n",
          "4:7: error: the message is longer than its field: 80 characters, at most 79"},
         {"[settings]\ncurrency = \"EUR-EUR-EUR-EUR-\"\n", "4:12: error: currency is longer than its field: 16"},
