@@ -709,6 +709,9 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[functions]\n\"@A\" = 156\n\"@B\" = 156\n", "5:8: error: code 156 is taken by @A"},
         {"[cells]\nc = '''\nH1 'x\n'''\n[[macros]]\nname = 'M'\nat = \"H1\"\nlines = ['{GOTO}A1~']\n",
          "10:10: error: H1 is given twice (first at line 5)"},
+        {"[cells]\nc = \"\"\"\nB3 5 | input\nC9 +D9<1\n\"\"\"\n[templates]\nat = \"D10\"\n"
+         "rows = [ { range = \"B3\", validation = \":C9\" }, { range = \"B3\", validation = \":B3\" } ]\n",
+         "10:78: error: the validation's range ends in B3, which is not a formula cell"},
         {"[templates]\nat = \"D10\"\nrows = [ { range = \"NOPE\" } ]\n",
          "5:20: error: the template's range \"NOPE\" is not a range name of the source or a range"},
         {"[sheet]\ntitles = { rows = \"3..1\" }\n", "4:19: error: rows is a row or a span of rows"},

@@ -414,7 +414,20 @@ void CheckValidations(Reader& r) {
         if (!code_page->empty() && code_page->front() == ':') {
             const std::string range = code_page->substr(1);
             sheet::CellRange cells{};
-            if (!FindDefinedName(r, range)) ParseRangeText(r, range, at, cells);
+            if (const NameDefinition* d = FindDefinedName(r, range))
+                cells = d->range;
+            else if (!ParseRangeText(r, range, at, cells))
+                continue;
+            // The range's last cell does the validating: it must be a formula cell.
+            const int last_row = cells.last_row < 0 ? sheet::g_state.last_row : cells.last_row;
+            const bool formula = std::any_of(r.cells.begin(), r.cells.end(), [&](const CellEntry& e) {
+                return e.kind == Kind::kFormula && e.column == cells.last_column && e.row == last_row;
+            });
+            if (!formula)
+                r.diag.Error(at, "the validation's range ends in " +
+                                     CellName(cells.last_column, last_row) +
+                                     ", which is not a formula cell: the runtime would refuse "
+                                     "every entry (\"Invalid template validation formula\")");
             continue;
         }
         std::vector<uint8_t> code;
