@@ -79,7 +79,8 @@ TEST_F(SourceWriterTest, NumbersAsTyped) {
         {"A8 2.5e-07", "A8 2.5e-07"},
         {"A9 1e+20", "A9 1e+20"},
     };
-    std::string source = "[application]\nname = \"X\"\n[sheet]\nprotection = false\n[cells]\nc = '''\n";
+    std::string source =
+        "[application]\nname = \"X\"\n[sheet]\nprotection = false\n[cells]\nc = '''\n";
     for (const Case& c : cases) source += std::string(c.line) + "\n";
     source += "'''\n";
     Application app;
@@ -136,7 +137,8 @@ rows = [
     EXPECT_TRUE(written.exact);
     const std::string& t = written.text;
     for (const char* part : {
-             "[[macros]]\nname = '\\0'\nat = \"H1\"\nlines = ['{TEMPLATETABLE ENTRIES}', \"'^x\", '/FS~']\n",
+             "[[macros]]\nname = '\\0'\nat = \"H1\"\nlines = ['{TEMPLATETABLE ENTRIES}', \"'^x\", "
+             "'/FS~']\n",
              "[[macros]]\nname = 'CLEAR'\nat = \"H5\"\nlines = ['{BLANK B3}']\n",
              "[templates]\nat = \"D21\"\nname = 'ENTRIES'\nrows = [\n"
              "  { range = 'B3', mask = '999', validation = '+D20<1', help = 3 },\n"

@@ -420,9 +420,11 @@ void CheckValidations(Reader& r) {
                 continue;
             // The range's last cell does the validating: it must be a formula cell.
             const int last_row = cells.last_row < 0 ? sheet::g_state.last_row : cells.last_row;
-            const bool formula = std::any_of(r.cells.begin(), r.cells.end(), [&](const CellEntry& e) {
-                return e.kind == Kind::kFormula && e.column == cells.last_column && e.row == last_row;
-            });
+            const bool formula =
+                std::any_of(r.cells.begin(), r.cells.end(), [&](const CellEntry& e) {
+                    return e.kind == Kind::kFormula && e.column == cells.last_column &&
+                           e.row == last_row;
+                });
             if (!formula)
                 r.diag.Error(at, "the validation's range ends in " +
                                      CellName(cells.last_column, last_row) +
@@ -565,7 +567,8 @@ void BuildWorksheet(Reader& r) {
             r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
                                       ": the application file keeps no value for it and the "
                                       "data file cannot store into a protected cell, so it "
-                                      "is empty when the application runs" + instead);
+                                      "is empty when the application runs" +
+                                      instead);
         }
     if (r.diag.HasErrors()) return;
 

@@ -84,10 +84,10 @@ void SheetSummary(std::string& out) {
            std::string(1, static_cast<char>(s.default_label_prefix & 0xFF)) + ", save mode " +
            std::to_string(s.save_mode) + "\n";
     const screen::WindowSet& set = screen::Windows();
-    out += "  windows     " + std::string(set.count == 2 ? (set.split == screen::Split::kStacked
-                                                                ? "2, stacked"
-                                                                : "2, side by side")
-                                                         : "1");
+    out += "  windows     " +
+           std::string(set.count == 2 ? (set.split == screen::Split::kStacked ? "2, stacked"
+                                                                              : "2, side by side")
+                                      : "1");
     if (set.count == 2)
         out += std::string(set.synchronised ? ", synchronised" : "") + ", first " +
                std::to_string(set.split == screen::Split::kStacked ? screen::Window(1).height
@@ -97,10 +97,10 @@ void SheetSummary(std::string& out) {
         const screen::WindowLayout& l = screen::Window(w);
         out += "  window " + std::to_string(w) + "    origin " + Address(l.first_column, l.top_row);
         if (l.title_row_last > 0)
-            out += ", title rows " + std::to_string(l.title_row_before + 1) +
-                   (l.title_row_last > l.title_row_before + 1
-                        ? ".." + std::to_string(l.title_row_last)
-                        : "");
+            out +=
+                ", title rows " + std::to_string(l.title_row_before + 1) +
+                (l.title_row_last > l.title_row_before + 1 ? ".." + std::to_string(l.title_row_last)
+                                                           : "");
         if (l.title_column_last > 0)
             out += ", title columns " + sheet::ColumnLetters(l.title_column_before + 1) +
                    (l.title_column_last > l.title_column_before + 1

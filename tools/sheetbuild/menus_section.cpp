@@ -47,9 +47,10 @@ void ReadCommand(Reader& r, const toml::node& node, MenuItem& item) {
         for (const ui::MenuCommand& c : ui::MenuCommands())
             if (c.name)
                 if (const int d = Distance(*name, c.name); d < best) best = d, nearest = c.name;
-        r.diag.Error(PosOf(r, node), "unknown command " + Quoted(*name) + " (a command's name, "
-                                     "or its code as a number)" +
-                                         (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
+        r.diag.Error(PosOf(r, node),
+                     "unknown command " + Quoted(*name) +
+                         " (a command's name, or its code as a number)" +
+                         (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
         return;
     }
     item.command = static_cast<int16_t>(code);

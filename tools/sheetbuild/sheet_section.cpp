@@ -91,7 +91,6 @@ void ReadWidths(Reader& r, const toml::node& node) {
     }
 }
 
-
 // "3" or "1..3", and "A" or "A..C": a span of rows or of columns.
 std::optional<std::pair<int, int>> GetSpan(Reader& r, const toml::node& node, std::string_view what,
                                            bool columns, int last) {
@@ -112,10 +111,11 @@ std::optional<std::pair<int, int>> GetSpan(Reader& r, const toml::node& node, st
     };
     const auto a = number(first), b = number(second);
     if (!a || !b || *a < 1 || *b < *a || *b >= last) {
-        r.diag.Error(PosOf(r, node), std::string(what) + " is " +
-                                         (columns ? "a column or a span of columns (\"A\", \"A..B\")"
-                                                  : "a row or a span of rows (\"1\", \"1..3\")") +
-                                         " before the sheet's last " + (columns ? "column" : "row"));
+        r.diag.Error(PosOf(r, node),
+                     std::string(what) + " is " +
+                         (columns ? "a column or a span of columns (\"A\", \"A..B\")"
+                                  : "a row or a span of rows (\"1\", \"1..3\")") +
+                         " before the sheet's last " + (columns ? "column" : "row"));
         return std::nullopt;
     }
     return std::make_pair(*a, *b);
@@ -131,7 +131,8 @@ void ReadWindow(Reader& r, const toml::node* titles_node, const toml::node* orig
     if (const toml::node* n = origin_node) {
         if (const auto text = GetString(r, *n, "origin")) {
             int16_t c, row;
-            if (ParseCell(r, *text, PosOf(r, *n), c, row)) top_row = row, first_column = c, origin = true;
+            if (ParseCell(r, *text, PosOf(r, *n), c, row))
+                top_row = row, first_column = c, origin = true;
         }
     }
     w.title_row_before = w.title_row_last = w.title_column_before = w.title_column_last = 0;
@@ -144,7 +145,8 @@ void ReadWindow(Reader& r, const toml::node* titles_node, const toml::node* orig
             if (const toml::node* rows = titles->get("rows")) {
                 if (const auto span = GetSpan(r, *rows, "rows", false, s.last_row)) {
                     if (origin && top_row <= span->second)
-                        r.diag.Error(PosOf(r, *rows), "the title rows must lie above the origin's row");
+                        r.diag.Error(PosOf(r, *rows),
+                                     "the title rows must lie above the origin's row");
                     w.title_row_before = static_cast<int16_t>(span->first - 1);
                     w.title_row_last = static_cast<int16_t>(span->second);
                     if (!origin) top_row = span->second + 1;
@@ -153,11 +155,14 @@ void ReadWindow(Reader& r, const toml::node* titles_node, const toml::node* orig
             if (const toml::node* columns = titles->get("columns")) {
                 if (const auto span = GetSpan(r, *columns, "columns", true, s.last_column)) {
                     if (origin && first_column <= span->second)
-                        r.diag.Error(PosOf(r, *columns), "the title columns must lie left of the origin's column");
+                        r.diag.Error(PosOf(r, *columns),
+                                     "the title columns must lie left of the origin's column");
                     for (int c = span->first; c <= span->second; ++c)
                         if (sheet::ColumnHidden(c))
-                            r.diag.Error(PosOf(r, *columns), "column " + sheet::ColumnLetters(c) +
-                                                                 " is hidden, and a hidden column cannot be a title column");
+                            r.diag.Error(
+                                PosOf(r, *columns),
+                                "column " + sheet::ColumnLetters(c) +
+                                    " is hidden, and a hidden column cannot be a title column");
                     w.title_column_before = static_cast<int16_t>(span->first - 1);
                     w.title_column_last = static_cast<int16_t>(span->second);
                     if (!origin) first_column = span->second + 1;
@@ -175,7 +180,8 @@ constexpr Choice kSplits[] = {{"stacked", static_cast<int16_t>(screen::Split::kS
 void ReadSecondWindow(Reader& r, const toml::node& node) {
     const toml::table* t = node.as_table();
     if (!t) {
-        r.diag.Error(PosOf(r, node), "second_window is a table: { split = \"stacked\", size = 10 }");
+        r.diag.Error(PosOf(r, node),
+                     "second_window is a table: { split = \"stacked\", size = 10 }");
         return;
     }
     CheckKeys(r, *t, {"split", "size", "synchronised", "origin", "titles"}, "second_window");
@@ -183,7 +189,8 @@ void ReadSecondWindow(Reader& r, const toml::node& node) {
     set.count = 2;
     set.split = screen::Split::kStacked;
     if (const toml::node* n = t->get("split"))
-        if (const auto v = GetChoice(r, *n, "split", kSplits)) set.split = static_cast<screen::Split>(*v);
+        if (const auto v = GetChoice(r, *n, "split", kSplits))
+            set.split = static_cast<screen::Split>(*v);
     if (const toml::node* n = t->get("synchronised"))
         if (const auto on = GetBool(r, *n, "synchronised")) set.synchronised = *on ? 1 : 0;
     // The first window's share of the screen: its rows with the border row (stacked) or its
@@ -204,8 +211,8 @@ void ReadSecondWindow(Reader& r, const toml::node& node) {
 void ReadSheet(Reader& r, const toml::table& t) {
     CheckKeys(r, t,
               {"last_column", "last_row", "column_width", "widths", "hidden", "format",
-               "label_prefix", "protection", "recalculation", "iterations", "stop_cell",
-               "pointer", "save_mode", "titles", "second_window", "raw"},
+               "label_prefix", "protection", "recalculation", "iterations", "stop_cell", "pointer",
+               "save_mode", "titles", "second_window", "raw"},
               "[sheet]");
     sheet::WorksheetState& s = sheet::g_state;
     // The extent first: every address after it is checked against it.
@@ -250,7 +257,8 @@ void ReadSheet(Reader& r, const toml::table& t) {
             r.iteration = *v > 0;
         }
     }
-    if (const toml::node* n = t.get("titles")) ReadWindow(r, n, nullptr, screen::Window(1), "[sheet]");
+    if (const toml::node* n = t.get("titles"))
+        ReadWindow(r, n, nullptr, screen::Window(1), "[sheet]");
     if (const toml::node* n = t.get("second_window")) ReadSecondWindow(r, *n);
     if (const toml::node* n = t.get("raw"))
         r.state_raw = ReadRawBytes(r, *n, sheet::kStateBlockBytes, kFirstRawStateByte, "the worksheet state");

@@ -97,10 +97,9 @@ void CheckKeys(Reader& r, const toml::table& table, std::initializer_list<std::s
             if (const int d = Distance(key.str(), k); d < best) best = d, nearest = k;
         }
         if (!found)
-            r.diag.Error(PosOf(r, key), "unknown key " + Quoted(key.str()) + " in " +
-                                            std::string(where) +
-                                            (nearest.empty() ? "" : " (did you mean " +
-                                                                        Quoted(nearest) + "?)"));
+            r.diag.Error(PosOf(r, key),
+                         "unknown key " + Quoted(key.str()) + " in " + std::string(where) +
+                             (nearest.empty() ? "" : " (did you mean " + Quoted(nearest) + "?)"));
     }
 }
 

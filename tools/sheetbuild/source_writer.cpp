@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
-#include <functional>
 #include <set>
 
 #include "calc/app_functions.h"
@@ -278,10 +278,10 @@ Captured Capture() {
                                          ": a fixed label's input bits are not carried");
                 const char prefix = sheet::LabelPrefix(bits & sheet::LabelBits::kAlignmentMask);
                 for (int k = 0; k < rec.Span(); ++k)
-                    c.cells.push_back(
-                        {static_cast<int16_t>(column), static_cast<int16_t>(rec.row + k), false,
-                         std::string(1, prefix) + Utf8(text), is_protected ? "" : "unprotected",
-                         true});
+                    c.cells.push_back({static_cast<int16_t>(column),
+                                       static_cast<int16_t>(rec.row + k), false,
+                                       std::string(1, prefix) + Utf8(text),
+                                       is_protected ? "" : "unprotected", true});
                 continue;
             }
             const sheet::AttributeTriple t = sheet::AttributesAt(rec.flags & F::kAttributeMask);
@@ -687,11 +687,13 @@ struct Writer {
                      "\"";
             return t.empty() ? t : "{ " + t + " }";
         };
-        if (const std::string t = titles(ws.windows[0]); !t.empty()) lines.push_back("titles = " + t);
+        if (const std::string t = titles(ws.windows[0]); !t.empty())
+            lines.push_back("titles = " + t);
         if (ws.count == 2) {
             const bool stacked = ws.split == screen::Split::kStacked;
             const screen::WindowLayout& second = ws.windows[1];
-            std::string w = std::string("split = \"") + (stacked ? "stacked" : "side-by-side") + "\"";
+            std::string w =
+                std::string("split = \"") + (stacked ? "stacked" : "side-by-side") + "\"";
             const int size = stacked ? ws.windows[0].height : ws.windows[0].width;
             if (size >= 2 && size <= 78) w += ", size = " + std::to_string(size);
             if (ws.synchronised == 1) w += ", synchronised = true";
@@ -777,7 +779,6 @@ struct Writer {
                                       : "\"" + Address(column, row) + "\"";
     }
 
-
     // --- Macros and the template table ------------------------------------------------------
 
     static bool IsPrefix(char c) { return sheet::AlignmentOfPrefix(c) >= 0; }
@@ -796,12 +797,13 @@ struct Writer {
     // fixed labels from that cell down.
     void Macros(const std::map<std::pair<int, int>, const CellLine*>& at) {
         std::set<std::pair<int, int>> run_by_menus;
-        std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& items) {
-            for (const MenuItem& i : items) {
-                if (i.type == 2) run_by_menus.insert({i.command, i.macro_row});
-                walk(i.children);
-            }
-        };
+        std::function<void(const std::vector<MenuItem>&)> walk =
+            [&](const std::vector<MenuItem>& items) {
+                for (const MenuItem& i : items) {
+                    if (i.type == 2) run_by_menus.insert({i.command, i.macro_row});
+                    walk(i.children);
+                }
+            };
         for (const NamedMenu& m : records.menus) walk(m.items);
         std::set<std::pair<int, int>> starts;
         std::vector<const NameEntry*> macros;
@@ -810,7 +812,8 @@ struct Writer {
             if (r.first_column != r.last_column || r.first_row != r.last_row) continue;
             const bool macro = (!n.name.empty() && n.name[0] == '\\') ||
                                run_by_menus.count({r.first_column, r.first_row});
-            if (!macro || !SourceNameOk(n.name) || !PlainLabel(CellAt(at, r.first_column, r.first_row)))
+            if (!macro || !SourceNameOk(n.name) ||
+                !PlainLabel(CellAt(at, r.first_column, r.first_row)))
                 continue;
             if (!starts.insert({r.first_column, r.first_row}).second) continue;
             macros.push_back(&n);
@@ -825,7 +828,8 @@ struct Writer {
             std::vector<std::string> lines;
             for (int row = n->range.first_row; row <= sheet::g_state.last_row; ++row) {
                 const CellLine* l = CellAt(at, column, row);
-                if (!PlainLabel(l) || (row != n->range.first_row && starts.count({column, row}))) break;
+                if (!PlainLabel(l) || (row != n->range.first_row && starts.count({column, row})))
+                    break;
                 const std::string text = l->content.substr(1);
                 // An apostrophe goes without saying unless the text starts like a prefix.
                 lines.push_back(l->content[0] == '\'' && (text.empty() || !IsPrefix(text[0]))
@@ -855,10 +859,11 @@ struct Writer {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         for (const NameEntry& n : cap.names) {
             const sheet::CellRange& r = n.range;
-            if (r.last_column != r.first_column + 3 || r.first_row < 2 || r.last_row < r.first_row ||
-                !SourceNameOk(n.name) || taken_names.count(n.name))
+            if (r.last_column != r.first_column + 3 || r.first_row < 2 ||
+                r.last_row < r.first_row || !SourceNameOk(n.name) || taken_names.count(n.name))
                 continue;
-            if (n.name != "TEMPLATES" && texts.find("{TEMPLATETABLE " + n.name + "}") == std::string::npos)
+            if (n.name != "TEMPLATES" &&
+                texts.find("{TEMPLATETABLE " + n.name + "}") == std::string::npos)
                 continue;
             if (at.count({r.first_column, r.first_row - 1})) continue;  // the entry's cell
             bool ok = true;
@@ -868,17 +873,21 @@ struct Writer {
                 const CellLine* range = CellAt(at, r.first_column + 1, row);
                 const CellLine* mask = CellAt(at, r.first_column + 2, row);
                 const CellLine* check = CellAt(at, r.first_column + 3, row);
-                auto apostrophe = [](const CellLine* l) { return PlainLabel(l) && l->content[0] == '\''; };
-                ok = apostrophe(range) && (!mask || apostrophe(mask)) && (!check || apostrophe(check));
+                auto apostrophe = [](const CellLine* l) {
+                    return PlainLabel(l) && l->content[0] == '\'';
+                };
+                ok = apostrophe(range) && (!mask || apostrophe(mask)) &&
+                     (!check || apostrophe(check));
                 if (help)
                     ok = ok && !help->fixed_label && !help->formula && help->marks.empty() &&
                          !help->content.empty() && help->content.size() <= 5 &&
                          help->content.find_first_not_of("0123456789") == std::string::npos &&
                          std::stoi(help->content) <= 32767;
                 for (int c = r.first_column; c <= r.last_column; ++c)
-                    ok = ok && !std::any_of(cap.formulas.begin(), cap.formulas.end(), [&](const CellLine& f) {
-                        return f.column == c && f.row == row;
-                    });
+                    ok = ok && !std::any_of(cap.formulas.begin(), cap.formulas.end(),
+                                            [&](const CellLine& f) {
+                                                return f.column == c && f.row == row;
+                                            });
                 if (!ok) break;
                 std::string t = "  { range = " + Quote(range->content.substr(1));
                 if (mask) t += ", mask = " + Quote(mask->content.substr(1));
