@@ -93,6 +93,32 @@ expect "errors keep an old file" 1 "$tool" build bad.toml -o PLANNER.OVR
 cmp -s PLANNER.OVR before.ovr || fail "errors: the old PLANNER.OVR changed"
 cmp -s PLANNER.PLN before.pln || fail "errors: the old PLANNER.PLN changed"
 
+# An application file without an extension is one the runtime does not find by its name.
+mkdir noext
+expect "-o without extension" 0 "$tool" build "$demo" -o noext/PLANNER
+contains "-o without extension" "$err" "warning: noext/PLANNER has no extension: sheetrun PLANNER opens PLANNER.OVR"
+
+# An output that is the source itself, or the runtime it copies, is refused before anything
+# is written; so is a data file that would replace the source.
+cp "$demo" self.toml
+cp self.toml self.before
+expect "output over the source" 1 "$tool" build self.toml -o ./self.toml
+contains "output over the source" "$err" "self.toml is the source"
+cmp -s self.toml self.before || fail "output over the source: self.toml changed"
+expect "program over the source" 1 "$tool" build self.toml --program self.toml
+cmp -s self.toml self.before || fail "program over the source: self.toml changed"
+sed 's/^data_extension = "PLN"/data_extension = "TOM"/' "$demo" >SELF.TOM
+cp SELF.TOM self.before
+expect "data file over the source" 1 "$tool" build SELF.TOM -o SELF.OVR
+contains "data file over the source" "$err" "SELF.TOM is the source"
+cmp -s SELF.TOM self.before || fail "data file over the source: SELF.TOM changed"
+[ ! -e SELF.OVR ] || fail "data file over the source: SELF.OVR written"
+cp "$build/sheetrun" runtime
+cp runtime runtime.before
+expect "program over its runtime" 1 "$tool" build "$demo" --program runtime --runtime ./runtime
+contains "program over its runtime" "$err" "is the runtime it copies"
+cmp -s runtime runtime.before || fail "program over its runtime: runtime changed"
+
 # Command-line mistakes.
 expect "no output" 2 "$tool" build "$demo"
 expect "two outputs" 2 "$tool" build "$demo" -o A.OVR --program A
@@ -135,6 +161,50 @@ roundtrip() {  # NAME SOURCE BUILD-OPTIONS...
 roundtrip "demo" "$demo" -o rt/PLANNER.OVR
 roundtrip "demo standalone" "$demo" --program rt/PLANNER
 roundtrip "demo separate" "$demo" -o rt/PLANNER.OVR --separate
+# The separate form names its file after the application, whatever the main file is called.
+roundtrip "demo separate, another name" "$demo" -o rt/mine.ovr --separate
+# A cycle of whole numbers that iterates: the values read back from the data file are not
+# where the build started counting.
+printf '[application]\nname = "COUNT"\n[sheet]\niterations = 5\n[cells]\nc = """\nB1 +B2+1\nB2 +B1+1\n"""\n' >count.toml
+roundtrip "counting cycle" count.toml -o rt/COUNT.OVR
 
+# Two windows with titles: dump --source gives them back by name, and the runtime starts
+# with both windows, the first with its title rows, the second at its origin.
+cat >two.toml <<'TOML'
+[application]
+name = "TWO"
+[sheet]
+last_column = "H"
+last_row = 60
+hidden = ["D"]
+pointer = "B3"
+titles = { rows = "1..2", columns = "A" }
+second_window = { split = "stacked", size = 10, origin = "A20" }
+[cells]
+c = '''
+A1   'Month
+B1   'Sales
+D1   'Hidden
+A2   \-
+A3   'Jan
+B3   100        | input
+A20  'Total
+B20  @SUM(B3..B4)
+'''
+TOML
+roundtrip "two windows" two.toml -o rt/TWO.OVR
+contains "two windows: by name" "$(cat rt.toml)" 'titles = { rows = "1..2", columns = "A" }'
+contains "two windows: by name" "$(cat rt.toml)" 'second_window = { split = "stacked", size = 10, origin = "A20" }'
+case "$(cat rt.toml)" in *"raw = "*) fail "two windows: dump --source wrote raw bytes" ;; esac
+expect "two windows: dump" 0 "$tool" dump rt/TWO.OVR
+contains "two windows: dump" "$out" "  windows     2, stacked, first 10"
+contains "two windows: dump" "$out" "  window 1    origin B3, title rows 1..2, title columns A"
+contains "two windows: dump" "$out" "  window 2    origin A20"
+(cd rt && SHEETRUN_DISPLAY=headless SHEETRUN_KEYS='{PGDN}' SHEETRUN_SCREEN=screen.txt "$build/sheetrun" TWO.OVR 2>/dev/null)
+screen=$(cat rt/screen.txt)
+[ "$(grep -c '^ *A  *B  *C  *E ' rt/screen.txt)" = 2 ] || fail "two windows: not two border rows without D:
+$screen"
+contains "two windows: titles stay" "$(sed -n 5p rt/screen.txt)" "1   Month"
+contains "two windows: the second at A20" "$screen" "20  Total"
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "sheetbuild build and dump: ok"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calc/app_functions.h"
+#include "screen/window.h"
 #include "sheet/range_names.h"
 #include "sheet/scrambled_text.h"
 #include "sheet/settings_block.h"
@@ -69,6 +70,12 @@ TEST_F(SourceTest, ProtectedConstantsAreWarnedAbout) {
         {"", "B3 12", "app.toml:7:1: warning: B3 is a protected number"},
         {"", "B3 12 | fixed:2", "app.toml:7:1: warning: B3 is a protected number"},
         {"", "B3 'total | highlight", "app.toml:7:1: warning: B3 is a protected label with marks"},
+        // Each says what to do instead; a plus sign or parentheses leave a number a number.
+        {"", "B3 +12", "runs; mark it input or unprotected, or write it as a formula, such as 12+0"},
+        {"", "B3 (12)", "write it as a formula, such as -12+0"},
+        {"", "B3 0.065", "write it as a formula, such as 0.065+0"},
+        {"", "B3 'total | highlight", "mark it input or unprotected, or leave out its format marks"},
+        {"", "B3 12+0", nullptr},
         {"", "B3 12 | input", nullptr},
         {"", "B3 12 | unprotected", nullptr},
         {"", "B3 'total", nullptr},  // a fixed label keeps its text
@@ -157,6 +164,50 @@ pointer = "B3"
     EXPECT_EQ(s.save_mode, -1);
     EXPECT_EQ(s.pointer_column, 2);
     EXPECT_EQ(s.pointer_row, 3);
+}
+
+// The windows the application starts with: the first one's titles, and a second window
+// with its split, its share of the screen, its origin and titles.
+TEST_F(SourceTest, WindowsAndTitles) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[sheet]
+last_column = "H"
+last_row = 60
+titles = { rows = "1..2", columns = "A" }
+second_window = { split = "side-by-side", size = 40, synchronised = true, origin = "E20", titles = { rows = "3" } }
+)T"))) << messages;
+    const screen::WindowSet& set = screen::Windows();
+    EXPECT_EQ(set.count, 2);
+    EXPECT_EQ(set.split, screen::Split::kSideBySide);
+    EXPECT_EQ(set.synchronised, 1);
+    const screen::WindowLayout& one = screen::Window(1);
+    EXPECT_EQ(one.width, 40);
+    EXPECT_EQ(one.title_row_before, 0);
+    EXPECT_EQ(one.title_row_last, 2);
+    EXPECT_EQ(one.title_column_before, 0);
+    EXPECT_EQ(one.title_column_last, 1);
+    EXPECT_EQ(one.top_row, 3);  // the scrolling part starts after the titles
+    EXPECT_EQ(one.first_column, 2);
+    const screen::WindowLayout& two = screen::Window(2);
+    EXPECT_EQ(two.title_row_before, 2);
+    EXPECT_EQ(two.title_row_last, 3);
+    EXPECT_EQ(two.title_column_last, 0);
+    EXPECT_EQ(two.top_row, 20);
+    EXPECT_EQ(two.first_column, 5);
+    // A stacked pair by default; without a size the windows share the screen equally.
+    ASSERT_TRUE(Read(WithName("[sheet]\nsecond_window = {}\n"))) << messages;
+    EXPECT_EQ(screen::Windows().count, 2);
+    EXPECT_EQ(screen::Windows().split, screen::Split::kStacked);
+    EXPECT_EQ(screen::Window(1).height, 0);
+    EXPECT_EQ(screen::Window(1).title_row_last, 0);
+    // A pointer in a hidden column does not start there.
+    ASSERT_TRUE(Read(WithName("[sheet]\nhidden = [\"D\"]\npointer = \"D3\"\n"))) << messages;
+    EXPECT_NE(messages.find("app.toml:5:11: warning: the pointer's column D is hidden"), std::string::npos)
+        << messages;
+    // A source without them: one window, no titles.
+    ASSERT_TRUE(Read(WithName("[sheet]\nlast_row = 5\n"))) << messages;
+    EXPECT_EQ(screen::Windows().count, 1);
+    EXPECT_EQ(screen::Window(1).title_row_last, 0);
 }
 
 TEST_F(SourceTest, BuilderDefaults) {
@@ -627,6 +678,8 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
          "4:37: error: unknown command code 1999"},
         {"[menus]\n\"/\" = [ { text = \"&Quit\", command = \"leave\" } ]\n",
          "4:37: error: unknown command \"leave\""},
+        {"[menus]\n\"/\" = [ { text = \"&Save\", command = \"sav\" } ]\n",
+         "4:37: error: unknown command \"sav\" (a command's name, or its code as a number); did you mean \"save\"?"},
         {"[messages]\n124 = \"" + std::string(80, 'x') + "\"\n",
          "4:7: error: the message is longer than its field: 80 characters, at most 79"},
         {"[settings]\ncurrency = \"EUR-EUR-EUR-EUR-\"\n", "4:12: error: currency is longer than its field: 16"},
@@ -636,6 +689,9 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
          "4:18: error: the item's text is longer than its field: 76"},
         {"[title]\nlines = [\"" + std::string(81, '-') + "\"]\n", "4:10: error: a title line is longer than its field"},
         {"[sheet]\nlast_rows = 5\n", "4:1: error: unknown key \"last_rows\" in [sheet]"},
+        {"[sheet]\nlast_rows = 5\n", "4:1: error: unknown key \"last_rows\" in [sheet] (did you mean \"last_row\"?)"},
+        {"[setings]\nbell_off = true\n", "3:2: error: unknown key \"setings\" in the source (did you mean \"settings\"?)"},
+        {"[[macro]]\nname = 'M'\n", "3:3: error: unknown key \"macro\" in the source (did you mean \"macros\"?)"},
         {"[settings]\npassword = \"open\"\n", "4:12: error: password is not written in the source"},
         {"[messages]\n375 = \"x\"\n", "4:1: error: message 375 is built into the program"},
         {"[names]\nAB12 = \"A1\"\n", "4:1: error: the range name \"AB12\" reads as a cell address"},
@@ -651,6 +707,22 @@ TEST_F(SourceTest, ErrorsNameTheirPlace) {
         {"[sheet\nlast_row = 5\n", "3:7: error:"},  // the TOML parser's own
         {"[functions]\n\"@SUM\" = 156\n", "4:1: error: \"@SUM\" is a function of the program's own"},
         {"[functions]\n\"@A\" = 156\n\"@B\" = 156\n", "5:8: error: code 156 is taken by @A"},
+        {"[cells]\nc = '''\nH1 'x\n'''\n[[macros]]\nname = 'M'\nat = \"H1\"\nlines = ['{GOTO}A1~']\n",
+         "10:10: error: H1 is given twice (first at line 5)"},
+        {"[cells]\nc = \"\"\"\nB3 5 | input\nC9 +D9<1\n\"\"\"\n[templates]\nat = \"D10\"\n"
+         "rows = [ { range = \"B3\", validation = \":C9\" }, { range = \"B3\", validation = \":B3\" } ]\n",
+         "10:78: error: the validation's range ends in B3, which is not a formula cell"},
+        {"[templates]\nat = \"D10\"\nrows = [ { range = \"NOPE\" } ]\n",
+         "5:20: error: the template's range \"NOPE\" is not a range name of the source or a range"},
+        {"[sheet]\ntitles = { rows = \"3..1\" }\n", "4:19: error: rows is a row or a span of rows"},
+        {"[sheet]\nlast_row = 9\ntitles = { rows = \"1..9\" }\n", "5:19: error: rows is a row"},
+        {"[sheet]\nhidden = [\"B\"]\ntitles = { columns = \"A..B\" }\n",
+         "5:22: error: column B is hidden, and a hidden column cannot be a title column"},
+        {"[sheet]\ntitles = { row = \"1\" }\n", "4:12: error: unknown key \"row\" in [sheet] titles"},
+        {"[sheet]\nsecond_window = { split = \"vertical\" }\n", "4:27: error: split is one of"},
+        {"[sheet]\nsecond_window = { origin = \"A2\", titles = { rows = \"1..3\" } }\n",
+         "4:52: error: the title rows must lie above the origin's row"},
+        {"[sheet]\nsecond_window = { size = 1 }\n", "4:26: error: size must lie between 2 and 78"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Read(WithName(c.source))) << c.source;

@@ -31,7 +31,8 @@ const Option kBuildOptions[] = {
     {"--program", "FILE", false,
      "write the standalone program FILE: the runtime with the application appended"},
     {"--separate", nullptr, false,
-     "put settings, menus and messages into NAME.CFG beside the output"},
+     "put settings, menus and messages into NAME.CFG beside the output (NAME: the "
+     "application's name)"},
     {"--runtime", "PROGRAM", false,
      "the runtime to copy for --program (default: the sheetrun beside sheetbuild)"},
     {"--no-data", nullptr, false, "do not write the initial data file"},
@@ -52,6 +53,12 @@ bool SameHostName(const std::string& a, const std::string& b) {
            });
 }
 
+// The same file: one path for both, or two names of one file.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return SameHostName(a, b) || std::filesystem::equivalent(a, b, ec);
+}
+
 int Refused(const std::string& text) {
     std::fprintf(stderr, "sheetbuild build: %s\n", text.c_str());
     return 1;
@@ -59,8 +66,10 @@ int Refused(const std::string& text) {
 
 }  // namespace
 
-const CommandSpec kBuildSpec{"build", "build an application from its source", kBuildOptions,
-                             "SOURCE"};
+const CommandSpec kBuildSpec{"build",
+                             "build an application from its source, with -o or --program, and "
+                             "beside it its initial data file",
+                             kBuildOptions, "SOURCE"};
 
 int BuildCommand(Arguments args) {
     ParsedArguments parsed;
@@ -128,12 +137,26 @@ int BuildCommand(Arguments args) {
         if (!data_path.empty() && !other.empty() && SameHostName(data_path, other))
             return Refused("the data file " + data_path + " would replace " + other +
                            ": give data_extension another value, or build with --no-data");
+    // A slip of the command line must not cost the designer the source or the runtime.
+    for (const std::string& out : {target, separate_path, data_path}) {
+        if (out.empty()) continue;
+        if (SameFile(out, source))
+            return Refused(out + " is the source " + source + ": nothing written");
+        if (!program.empty() && SameFile(out, runtime))
+            return Refused(out + " is the runtime it copies: nothing written");
+    }
     std::string write_error;
     if (!WriteHostFiles({{target, &image.main, !program.empty()},
                          {separate_path, &image.separate, false},
                          {data_path, &data_image, false}},
                         write_error))
         return Refused(write_error);
+    // The runtime adds ".OVR" to a ProgramName without an extension.
+    const std::string file_name = std::filesystem::path(target).filename().string();
+    if (program.empty() && file_name.find('.') == std::string::npos)
+        std::fprintf(stderr,
+                     "sheetbuild build: warning: %s has no extension: sheetrun %s opens %s.OVR\n",
+                     target.c_str(), file_name.c_str(), file_name.c_str());
     std::printf("%s: application %s, %zu bytes%s%s\n", target.c_str(), app.name.c_str(),
                 image.main.size(),
                 separate ? (", settings and menus in " + separate_path).c_str() : "",

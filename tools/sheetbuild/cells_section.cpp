@@ -1,6 +1,7 @@
 // [cells], [names], [[macros]] and [templates], and building the worksheet from them: the
 // range names, the cells with their attributes and the formula chain.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "calc/code_loader.h"
@@ -255,6 +256,14 @@ void ReadTemplates(Reader& r, const toml::table& t) {
         }
         if (const auto s = GetString(r, *range, "the template's range")) {
             sheet::CellRange cells{};
+            int16_t c = 0, rw = 0;
+            const bool address = s->find('.') != std::string::npos ||
+                                 sheet::ParseAddress(*s, c, rw, sheet::Bounds::kAnywhere);
+            if (!FindDefinedName(r, *s) && !address) {
+                r.diag.Error(PosOf(r, *range), "the template's range " + Quoted(*s) +
+                                                   " is not a range name of the source or a range");
+                continue;
+            }
             if (!FindDefinedName(r, *s) && !ParseRangeText(r, *s, PosOf(r, *range), cells)) continue;
             TemplateLabel(r, static_cast<int16_t>(column + 1), at_row, *range, "the template's range");
         }
@@ -348,8 +357,12 @@ std::vector<size_t> SortedCells(Reader& r) {
         if (!kept.empty()) {
             const CellEntry& p = r.cells[kept.back()];
             if (p.column == e.column && p.row == e.row) {
-                r.diag.Error(e.pos, CellName(e.column, e.row) + " is given twice (first at line " +
-                                        std::to_string(p.pos.line) + ")");
+                // Reported at the later line, naming the earlier (macros and templates are
+                // read before the listings).
+                const SourcePos& first = p.pos.line <= e.pos.line ? p.pos : e.pos;
+                const SourcePos& second = p.pos.line <= e.pos.line ? e.pos : p.pos;
+                r.diag.Error(second, CellName(e.column, e.row) + " is given twice (first at line " +
+                                         std::to_string(first.line) + ")");
                 continue;
             }
         }
@@ -401,7 +414,22 @@ void CheckValidations(Reader& r) {
         if (!code_page->empty() && code_page->front() == ':') {
             const std::string range = code_page->substr(1);
             sheet::CellRange cells{};
-            if (!FindDefinedName(r, range)) ParseRangeText(r, range, at, cells);
+            if (const NameDefinition* d = FindDefinedName(r, range))
+                cells = d->range;
+            else if (!ParseRangeText(r, range, at, cells))
+                continue;
+            // The range's last cell does the validating: it must be a formula cell.
+            const int last_row = cells.last_row < 0 ? sheet::g_state.last_row : cells.last_row;
+            const bool formula =
+                std::any_of(r.cells.begin(), r.cells.end(), [&](const CellEntry& e) {
+                    return e.kind == Kind::kFormula && e.column == cells.last_column &&
+                           e.row == last_row;
+                });
+            if (!formula)
+                r.diag.Error(at, "the validation's range ends in " +
+                                     CellName(cells.last_column, last_row) +
+                                     ", which is not a formula cell: the runtime would refuse "
+                                     "every entry (\"Invalid template validation formula\")");
             continue;
         }
         std::vector<uint8_t> code;
@@ -526,11 +554,21 @@ void BuildWorksheet(Reader& r) {
             const char* what = e.kind == Kind::kNumber                     ? "number"
                                : e.kind == Kind::kLabel && !CompactLabel(e) ? "label with marks"
                                                                             : nullptr;
-            if (what)
-                r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
-                                          ": the application file keeps no value for it and the "
-                                          "data file cannot store into a protected cell, so it "
-                                          "is empty when the application runs");
+            if (!what) continue;
+            // What the designer can do instead; "+12" and "(12)" are numbers still.
+            std::string instead = "; mark it input or unprotected, or ";
+            if (e.kind == Kind::kNumber) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%.15g", e.number.AsDouble());
+                instead += std::string("write it as a formula, such as ") + value + "+0";
+            } else {
+                instead += "leave out its format marks";
+            }
+            r.diag.Warning(e.pos, CellName(e.column, e.row) + " is a protected " + what +
+                                      ": the application file keeps no value for it and the "
+                                      "data file cannot store into a protected cell, so it "
+                                      "is empty when the application runs" +
+                                      instead);
         }
     if (r.diag.HasErrors()) return;
 

@@ -70,7 +70,9 @@ void CompareRebuilt(const LoadedFile& f, const ApplicationRecords& records,
 
 }  // namespace
 
-const CommandSpec kDumpSpec{"dump", "list what an application file holds, or write its source",
+const CommandSpec kDumpSpec{"dump",
+                            "list what an application file or standalone program holds, or "
+                            "write its source",
                             kDumpOptions, "FILE"};
 
 int DumpCommand(Arguments args) {

@@ -7,6 +7,7 @@
 #include "calc/code_loader.h"
 #include "calc/disassembler.h"
 #include "core/messages.h"
+#include "screen/window.h"
 #include "sheet/cell_store.h"
 #include "sheet/range_names.h"
 #include "sheet/settings_block.h"
@@ -82,6 +83,31 @@ void SheetSummary(std::string& out) {
     out += "  pointer     " + Address(s.pointer_column, s.pointer_row) + ", label prefix " +
            std::string(1, static_cast<char>(s.default_label_prefix & 0xFF)) + ", save mode " +
            std::to_string(s.save_mode) + "\n";
+    const screen::WindowSet& set = screen::Windows();
+    out += "  windows     " +
+           std::string(set.count == 2 ? (set.split == screen::Split::kStacked ? "2, stacked"
+                                                                              : "2, side by side")
+                                      : "1");
+    if (set.count == 2)
+        out += std::string(set.synchronised ? ", synchronised" : "") + ", first " +
+               std::to_string(set.split == screen::Split::kStacked ? screen::Window(1).height
+                                                                   : screen::Window(1).width);
+    out += "\n";
+    for (int w = 1; w <= (set.count == 2 ? 2 : 1); ++w) {
+        const screen::WindowLayout& l = screen::Window(w);
+        out += "  window " + std::to_string(w) + "    origin " + Address(l.first_column, l.top_row);
+        if (l.title_row_last > 0)
+            out +=
+                ", title rows " + std::to_string(l.title_row_before + 1) +
+                (l.title_row_last > l.title_row_before + 1 ? ".." + std::to_string(l.title_row_last)
+                                                           : "");
+        if (l.title_column_last > 0)
+            out += ", title columns " + sheet::ColumnLetters(l.title_column_before + 1) +
+                   (l.title_column_last > l.title_column_before + 1
+                        ? ".." + sheet::ColumnLetters(l.title_column_last)
+                        : "");
+        out += "\n";
+    }
     for (int n = 1; n <= sheet::kSettingsStrings; ++n)
         if (!sheet::SettingsString(n).empty())
             out += "  string " + std::to_string(n) + "    '" +

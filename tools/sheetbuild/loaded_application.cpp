@@ -9,6 +9,7 @@
 #include <span>
 
 #include "calc/app_functions.h"
+#include "calc/code_loader.h"
 #include "calc/recalc.h"
 #include "core/messages.h"
 #include "core/notices.h"
@@ -16,6 +17,7 @@
 #include "files/app_file.h"
 #include "files/data_file.h"
 #include "pc/dos_file.h"
+#include "sheet/cell_store.h"
 #include "sheet/settings_block.h"
 #include "sheet/worksheet_state.h"
 #include "sheetbuild/commands.h"
@@ -209,7 +211,10 @@ void LoadValues(const std::string& path, LoadedFile& out) {
     }
     out.data_path = data;
     // The formulas as the builder leaves them: computed from the constants (the data file's
-    // formula values are doubles where the builder's may be integers).
+    // formula values are doubles where the builder's may be integers), each starting from
+    // 0 as in the build, so that a cycle that iterates counts from where the build did.
+    for (const sheet::CellAddress& cell : calc::ChainFormulaCells())
+        if (sheet::Find(cell.column, cell.row)) (void)sheet::SetNumber(0);
     calc::MarkAllChanged();
     calc::Recalculate();
 }
@@ -278,7 +283,11 @@ std::string Load(const std::string& path, LoadedFile& out) {
         if (!calc::g_app_functions.entries[i].name.empty())
             out.records.functions.push_back(
                 {calc::kAppFunctionCodeBase + i, calc::g_app_functions.entries[i].name});
-    out.records.name = NameFromFile(path);
+    // An application file does not keep the application's name: the separate file, which
+    // build names after it, tells it; else the file's own name stands for it.
+    const std::string& cfg = out.separate_name;
+    const bool named_cfg = cfg.size() > 4 && cfg.compare(cfg.size() - 4, 4, ".CFG") == 0;
+    out.records.name = NameFromFile(named_cfg ? cfg.substr(cfg.rfind('\\') + 1) : path);
     out.records.mode_digit = '0';
     if (out.standalone) {
         const auto record =

@@ -21,6 +21,9 @@ const Command kCommands[] = {
     {&sheetbuild::kNewSpec, sheetbuild::NewCommand},
 };
 
+constexpr const char* kHelpLine =
+    "sheetbuild help [COMMAND]  (also -h, --help) prints this, or one command's usage.\n";
+
 bool IsHelp(std::string_view a) { return a == "help" || a == "-h" || a == "--help"; }
 
 void Usage(std::FILE* to) {
@@ -29,8 +32,7 @@ void Usage(std::FILE* to) {
         sheetbuild::PrintCommandUsage(*c.spec, to);
         std::fputc('\n', to);
     }
-    std::fprintf(to,
-                 "sheetbuild help [COMMAND]  (also -h, --help) prints this, or one command's usage.\n"
+    std::fprintf(to, "%s%s", kHelpLine,
                  "Exit status: 0 done, 1 the input was refused, 2 the command line was wrong.\n");
 }
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
     if (IsHelp(name)) {
         if (argc == 2) {
             Usage(stdout);
+            return 0;
+        }
+        if (argc == 3 && IsHelp(argv[2])) {
+            std::fprintf(stdout, "%s", kHelpLine);
             return 0;
         }
         if (const Command* c = argc == 3 ? Find(argv[2]) : nullptr) {

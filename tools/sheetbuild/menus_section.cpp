@@ -42,8 +42,15 @@ void ReadCommand(Reader& r, const toml::node& node, MenuItem& item) {
     if (!name) return;
     const int code = ui::MenuCommandCode(*name);
     if (code < 0) {
-        r.diag.Error(PosOf(r, node), "unknown command " + Quoted(*name) + " (a command's name, "
-                                     "or its code as a number)");
+        std::string nearest;
+        int best = 3;  // at most two letters off
+        for (const ui::MenuCommand& c : ui::MenuCommands())
+            if (c.name)
+                if (const int d = Distance(*name, c.name); d < best) best = d, nearest = c.name;
+        r.diag.Error(PosOf(r, node),
+                     "unknown command " + Quoted(*name) +
+                         " (a command's name, or its code as a number)" +
+                         (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
         return;
     }
     item.command = static_cast<int16_t>(code);

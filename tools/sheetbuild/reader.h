@@ -101,7 +101,11 @@ int CharacterColumn(std::string_view text, size_t bytes);
 
 // --- Values ---------------------------------------------------------------------------------
 
-// Reports every key of `table` that is not in `known` ("unknown key "x" in [sheet]").
+// Edit distance, for "did you mean" in unknown names.
+int Distance(std::string_view a, std::string_view b);
+
+// Reports every key of `table` that is not in `known` ("unknown key "x" in [sheet]"), with
+// the nearest known key when one is close.
 void CheckKeys(Reader& r, const toml::table& table, std::initializer_list<std::string_view> known,
                std::string_view where);
 

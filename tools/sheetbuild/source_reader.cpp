@@ -71,14 +71,35 @@ SourcePos InText(const Reader& r, const TextOrigin& origin, int line_index, int 
 
 // --- Values ---------------------------------------------------------------------------------
 
+int Distance(std::string_view a, std::string_view b) {
+    std::vector<int> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
 void CheckKeys(Reader& r, const toml::table& table, std::initializer_list<std::string_view> known,
                std::string_view where) {
     for (auto&& [key, value] : table) {
         bool found = false;
-        for (const std::string_view k : known) found = found || key.str() == k;
+        std::string_view nearest;
+        int best = 3;  // at most two letters off
+        for (const std::string_view k : known) {
+            found = found || key.str() == k;
+            if (const int d = Distance(key.str(), k); d < best) best = d, nearest = k;
+        }
         if (!found)
             r.diag.Error(PosOf(r, key),
-                         "unknown key " + Quoted(key.str()) + " in " + std::string(where));
+                         "unknown key " + Quoted(key.str()) + " in " + std::string(where) +
+                             (nearest.empty() ? "" : " (did you mean " + Quoted(nearest) + "?)"));
     }
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "calc/app_functions.h"
 #include "calc/code_loader.h"
@@ -13,6 +15,7 @@
 #include "calc/opcodes.h"
 #include "core/messages.h"
 #include "pc/cp437.h"
+#include "screen/window.h"
 #include "sheet/cell_store.h"
 #include "sheet/international.h"
 #include "sheet/range_names.h"
@@ -149,6 +152,7 @@ struct CellLine {
     bool formula = false;
     std::string content;  // UTF-8, as typed
     std::string marks;
+    bool fixed_label = false;
 };
 
 struct NameEntry {
@@ -170,16 +174,23 @@ std::string NumberContent(const sheet::CellRecord& rec, bool& real) {
     if (rec.Kind() == F::kInteger) return std::to_string(rec.Integer());
     const double d = rec.Number();
     if (!std::isfinite(d)) return "0";
-    for (int digits = 1; digits <= 17; ++digits) {
+    // A whole number is written in full (46000, not 4.6e+04) while that stays short.
+    const bool whole = d == std::floor(d) && std::fabs(d) < 1e15;
+    for (int digits = whole ? 0 : 1; digits <= 17; ++digits) {
         char b[64];
-        std::snprintf(b, sizeof b, "%.*g", digits, d);
+        if (digits == 0)
+            std::snprintf(b, sizeof b, "%.0f", d);
+        else
+            std::snprintf(b, sizeof b, "%.*g", digits, d);
         std::string text = b;
         for (char& c : text)
             if (c == '.') c = sheet::g_international.decimal;
         const calc::NumberValue n = calc::TextToNumber(text);
-        if (n.type == sheet::ValueType::kDouble && n.real == d) return text;
+        // A whole number beyond 16 bits makes a floating-point cell as it is; a smaller one
+        // needs the mark.
+        if (n.type != sheet::ValueType::kInt16 && n.IsNumber() && n.AsDouble() == d) return text;
         if (n.IsNumber() && n.AsDouble() == d) {
-            real = true;  // whole: the mark keeps it a floating-point number
+            real = true;
             return text;
         }
     }
@@ -267,9 +278,10 @@ Captured Capture() {
                                          ": a fixed label's input bits are not carried");
                 const char prefix = sheet::LabelPrefix(bits & sheet::LabelBits::kAlignmentMask);
                 for (int k = 0; k < rec.Span(); ++k)
-                    c.cells.push_back(
-                        {static_cast<int16_t>(column), static_cast<int16_t>(rec.row + k), false,
-                         std::string(1, prefix) + Utf8(text), is_protected ? "" : "unprotected"});
+                    c.cells.push_back({static_cast<int16_t>(column),
+                                       static_cast<int16_t>(rec.row + k), false,
+                                       std::string(1, prefix) + Utf8(text),
+                                       is_protected ? "" : "unprotected", true});
                 continue;
             }
             const sheet::AttributeTriple t = sheet::AttributesAt(rec.flags & F::kAttributeMask);
@@ -473,7 +485,12 @@ struct Writer {
     const Defaults& defaults;
     std::vector<std::string>& warnings;
     std::map<std::pair<int, int>, std::string> cell_names;  // single cells that names stand for
+    bool structured = true;  // macros and the template table in sections of their own
     std::string out;
+    // What [[macros]] and [templates] carry, left out of [names] and [cells].
+    std::set<std::pair<int, int>> taken_cells;
+    std::set<std::string> taken_names;
+    std::vector<std::string> structure_lines;
 
     void Line(const std::string& s) { out += s + "\n"; }
 
@@ -645,6 +662,47 @@ struct Writer {
                              : st.save_mode == 1 ? "formulas"
                                                  : "everything") +
                             "\"");
+        // The windows: the first one's titles, and the second window when there is one.
+        screen::WindowSet ws;
+        std::memcpy(&ws, cap.image.state.data() + screen::kWindowSetOffset, sizeof ws);
+        auto titles = [&](const screen::WindowLayout& w) {
+            std::string t;
+            if (w.title_row_last > 0 && w.title_row_before >= 0 &&
+                w.title_row_before < w.title_row_last && w.title_row_last < st.last_row &&
+                w.title_row_last < w.top_row)
+                t += "rows = \"" + std::to_string(w.title_row_before + 1) +
+                     (w.title_row_last > w.title_row_before + 1
+                          ? ".." + std::to_string(w.title_row_last)
+                          : "") +
+                     "\"";
+            if (w.title_column_last > 0 && w.title_column_before >= 0 &&
+                w.title_column_before < w.title_column_last &&
+                w.title_column_last < std::min<int>(st.last_column, sheet::kLastSheetColumn) &&
+                w.title_column_last < w.first_column)
+                t += std::string(t.empty() ? "" : ", ") + "columns = \"" +
+                     sheet::ColumnLetters(w.title_column_before + 1) +
+                     (w.title_column_last > w.title_column_before + 1
+                          ? ".." + sheet::ColumnLetters(w.title_column_last)
+                          : "") +
+                     "\"";
+            return t.empty() ? t : "{ " + t + " }";
+        };
+        if (const std::string t = titles(ws.windows[0]); !t.empty())
+            lines.push_back("titles = " + t);
+        if (ws.count == 2) {
+            const bool stacked = ws.split == screen::Split::kStacked;
+            const screen::WindowLayout& second = ws.windows[1];
+            std::string w =
+                std::string("split = \"") + (stacked ? "stacked" : "side-by-side") + "\"";
+            const int size = stacked ? ws.windows[0].height : ws.windows[0].width;
+            if (size >= 2 && size <= 78) w += ", size = " + std::to_string(size);
+            if (ws.synchronised == 1) w += ", synchronised = true";
+            if (second.first_column >= 1 && second.first_column <= sheet::kLastSheetColumn &&
+                second.top_row >= 1)
+                w += ", origin = \"" + Address(second.first_column, second.top_row) + "\"";
+            if (const std::string t = titles(second); !t.empty()) w += ", titles = " + t;
+            lines.push_back("second_window = { " + w + " }");
+        }
         if (!raw.empty()) lines.push_back("raw = { " + raw + " }");
         if (lines.empty()) return;
         Line("");
@@ -672,6 +730,7 @@ struct Writer {
     void Names() {
         std::vector<std::string> lines;
         for (const NameEntry& n : cap.names) {
+            if (taken_names.count(n.name)) continue;
             if (!SourceNameOk(n.name)) {
                 warnings.push_back("the range name " + Quoted(Utf8(n.name)) +
                                    " is not carried by a source");
@@ -692,11 +751,13 @@ struct Writer {
     }
 
     void Cells() {
-        if (cap.cells.empty() && cap.formulas.empty()) return;
+        if (cap.cells.size() == taken_cells.size() && cap.formulas.empty()) return;
         Line("");
         Line("[cells]");
         // The other cells row by row, the formulas in calculation order.
-        std::vector<CellLine> cells = cap.cells;
+        std::vector<CellLine> cells;
+        for (const CellLine& l : cap.cells)
+            if (!taken_cells.count({l.column, l.row})) cells.push_back(l);
         std::stable_sort(cells.begin(), cells.end(), [](const CellLine& a, const CellLine& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
@@ -716,6 +777,150 @@ struct Writer {
         const auto it = cell_names.find({column, row});
         return it != cell_names.end() ? Quote(Utf8(it->second))
                                       : "\"" + Address(column, row) + "\"";
+    }
+
+    // --- Macros and the template table ------------------------------------------------------
+
+    static bool IsPrefix(char c) { return sheet::AlignmentOfPrefix(c) >= 0; }
+
+    const CellLine* CellAt(const std::map<std::pair<int, int>, const CellLine*>& at, int column,
+                           int row) const {
+        const auto it = at.find({column, row});
+        return it == at.end() || taken_cells.count({column, row}) ? nullptr : it->second;
+    }
+
+    // A fixed label as the builder makes it for a macro line or a template text: protected,
+    // no marks.
+    static bool PlainLabel(const CellLine* l) { return l && l->fixed_label && l->marks.empty(); }
+
+    // Macros: the names of single cells that start with "\" or that menu items run, with the
+    // fixed labels from that cell down.
+    void Macros(const std::map<std::pair<int, int>, const CellLine*>& at) {
+        std::set<std::pair<int, int>> run_by_menus;
+        std::function<void(const std::vector<MenuItem>&)> walk =
+            [&](const std::vector<MenuItem>& items) {
+                for (const MenuItem& i : items) {
+                    if (i.type == 2) run_by_menus.insert({i.command, i.macro_row});
+                    walk(i.children);
+                }
+            };
+        for (const NamedMenu& m : records.menus) walk(m.items);
+        std::set<std::pair<int, int>> starts;
+        std::vector<const NameEntry*> macros;
+        for (const NameEntry& n : cap.names) {
+            const sheet::CellRange& r = n.range;
+            if (r.first_column != r.last_column || r.first_row != r.last_row) continue;
+            const bool macro = (!n.name.empty() && n.name[0] == '\\') ||
+                               run_by_menus.count({r.first_column, r.first_row});
+            if (!macro || !SourceNameOk(n.name) ||
+                !PlainLabel(CellAt(at, r.first_column, r.first_row)))
+                continue;
+            if (!starts.insert({r.first_column, r.first_row}).second) continue;
+            macros.push_back(&n);
+        }
+        // In the order they stand in the sheet, column by column.
+        std::stable_sort(macros.begin(), macros.end(), [](const NameEntry* a, const NameEntry* b) {
+            return std::make_pair(a->range.first_column, a->range.first_row) <
+                   std::make_pair(b->range.first_column, b->range.first_row);
+        });
+        for (const NameEntry* n : macros) {
+            const int column = n->range.first_column;
+            std::vector<std::string> lines;
+            for (int row = n->range.first_row; row <= sheet::g_state.last_row; ++row) {
+                const CellLine* l = CellAt(at, column, row);
+                if (!PlainLabel(l) || (row != n->range.first_row && starts.count({column, row})))
+                    break;
+                const std::string text = l->content.substr(1);
+                // An apostrophe goes without saying unless the text starts like a prefix.
+                lines.push_back(l->content[0] == '\'' && (text.empty() || !IsPrefix(text[0]))
+                                    ? text
+                                    : l->content);
+                taken_cells.insert({column, row});
+            }
+            taken_names.insert(n->name);
+            structure_lines.push_back("");
+            structure_lines.push_back("[[macros]]");
+            structure_lines.push_back("name = " + Quote(Utf8(n->name)));
+            structure_lines.push_back("at = \"" + Address(column, n->range.first_row) + "\"");
+            std::string list = "lines = [";
+            for (size_t i = 0; i < lines.size(); ++i) list += (i ? ", " : "") + Quote(lines[i]);
+            structure_lines.push_back(list + "]");
+        }
+    }
+
+    // The template table: a name four columns wide that a macro sets with {TEMPLATETABLE
+    // NAME} (or the name TEMPLATES), each row the help topic, the range, the mask and the
+    // validation, as the builder lays them out.
+    void Templates(const std::map<std::pair<int, int>, const CellLine*>& at) {
+        std::string texts;
+        for (const CellLine& l : cap.cells)
+            if (l.fixed_label) texts += l.content + "\n";
+        for (char& c : texts)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        for (const NameEntry& n : cap.names) {
+            const sheet::CellRange& r = n.range;
+            if (r.last_column != r.first_column + 3 || r.first_row < 2 ||
+                r.last_row < r.first_row || !SourceNameOk(n.name) || taken_names.count(n.name))
+                continue;
+            if (n.name != "TEMPLATES" &&
+                texts.find("{TEMPLATETABLE " + n.name + "}") == std::string::npos)
+                continue;
+            if (at.count({r.first_column, r.first_row - 1})) continue;  // the entry's cell
+            bool ok = true;
+            std::vector<std::string> rows;
+            for (int row = r.first_row; ok && row <= r.last_row; ++row) {
+                const CellLine* help = CellAt(at, r.first_column, row);
+                const CellLine* range = CellAt(at, r.first_column + 1, row);
+                const CellLine* mask = CellAt(at, r.first_column + 2, row);
+                const CellLine* check = CellAt(at, r.first_column + 3, row);
+                auto apostrophe = [](const CellLine* l) {
+                    return PlainLabel(l) && l->content[0] == '\'';
+                };
+                ok = apostrophe(range) && (!mask || apostrophe(mask)) &&
+                     (!check || apostrophe(check));
+                if (help)
+                    ok = ok && !help->fixed_label && !help->formula && help->marks.empty() &&
+                         !help->content.empty() && help->content.size() <= 5 &&
+                         help->content.find_first_not_of("0123456789") == std::string::npos &&
+                         std::stoi(help->content) <= 32767;
+                for (int c = r.first_column; c <= r.last_column; ++c)
+                    ok = ok && !std::any_of(cap.formulas.begin(), cap.formulas.end(),
+                                            [&](const CellLine& f) {
+                                                return f.column == c && f.row == row;
+                                            });
+                if (!ok) break;
+                std::string t = "  { range = " + Quote(range->content.substr(1));
+                if (mask) t += ", mask = " + Quote(mask->content.substr(1));
+                if (check) t += ", validation = " + Quote(check->content.substr(1));
+                if (help) t += ", help = " + help->content;
+                rows.push_back(t + " },");
+            }
+            if (!ok) continue;
+            for (int row = r.first_row; row <= r.last_row; ++row)
+                for (int c = r.first_column; c <= r.last_column; ++c)
+                    if (at.count({c, row})) taken_cells.insert({c, row});
+            taken_names.insert(n.name);
+            structure_lines.push_back("");
+            structure_lines.push_back("[templates]");
+            structure_lines.push_back("at = \"" + Address(r.first_column, r.first_row) + "\"");
+            if (n.name != "TEMPLATES") structure_lines.push_back("name = " + Quote(Utf8(n.name)));
+            structure_lines.push_back("rows = [");
+            for (const std::string& t : rows) structure_lines.push_back(t);
+            structure_lines.push_back("]");
+            return;  // one table
+        }
+    }
+
+    void Structures() {
+        if (!structured) return;
+        std::map<std::pair<int, int>, const CellLine*> at;
+        for (const CellLine& l : cap.cells) at[{l.column, l.row}] = &l;
+        Templates(at);
+        Macros(at);
+    }
+
+    void WriteStructures() {
+        for (const std::string& l : structure_lines) Line(l);
     }
 
     void Item(const MenuItem& item, const std::string& indent, const std::string& path) {
@@ -841,6 +1046,7 @@ struct Writer {
             if (n.range.first_column == n.range.last_column &&
                 n.range.first_row == n.range.last_row)
                 cell_names.emplace(std::make_pair(n.range.first_column, n.range.first_row), n.name);
+        Structures();
         Application(about);
         Settings(settings_raw);
         Colours();
@@ -849,6 +1055,7 @@ struct Writer {
         Functions();
         Names();
         Cells();
+        WriteStructures();
         Menus();
         Messages();
     }
@@ -907,15 +1114,18 @@ ApplicationRecords RecordsOf(const Application& app) {
     return {app.name, app.mode_digit, app.title, app.menus, app.messages, app.functions};
 }
 
-WrittenSource WriteSource(const ApplicationRecords& records, const std::string& about) {
+namespace {
+
+// Writes the source, with macros and the template table in sections of their own or, when
+// `structured` is false, as plain names and cells.
+WrittenSource WriteSourceAs(const ApplicationRecords& records, const std::string& about,
+                            const Captured& cap, const Defaults& defaults, bool structured) {
     WrittenSource result;
-    const Captured cap = Capture();
     result.warnings = cap.warnings;
-    const Defaults defaults = BuilderDefaults();
 
     // A first text by names only; what it builds shows which bytes need raw forms.
     std::vector<std::string> ignored;
-    Writer first{records, cap, defaults, ignored, {}, {}};
+    Writer first{records, cap, defaults, ignored, {}, structured, {}, {}, {}, {}};
     first.All(about, "", "");
     Application app;
     Diagnostics diag;
@@ -931,7 +1141,7 @@ WrittenSource WriteSource(const ApplicationRecords& records, const std::string& 
     const std::string state_raw = RawTable(cap.image.state.data(), named.state.data(),
                                            kFirstRawStateByte, sheet::kStateBlockBytes, true);
 
-    Writer writer{records, cap, defaults, result.warnings, {}, {}};
+    Writer writer{records, cap, defaults, result.warnings, {}, structured, {}, {}, {}, {}};
     writer.All(about, settings_raw, state_raw);
     result.text = writer.out;
     Diagnostics check;
@@ -948,6 +1158,18 @@ WrittenSource WriteSource(const ApplicationRecords& records, const std::string& 
         result.warnings.push_back("the source rebuilds another " + records_difference);
     result.exact = image_difference.empty() && records_difference.empty();
     return result;
+}
+
+}  // namespace
+
+WrittenSource WriteSource(const ApplicationRecords& records, const std::string& about) {
+    const Captured cap = Capture();
+    const Defaults defaults = BuilderDefaults();
+    // Macros and templates read back as sections of their own where they rebuild the same;
+    // else (a file made elsewhere) as the names and cells they are.
+    WrittenSource structured = WriteSourceAs(records, about, cap, defaults, true);
+    if (structured.exact) return structured;
+    return WriteSourceAs(records, about, cap, defaults, false);
 }
 
 }  // namespace sheetbuild
