@@ -950,6 +950,17 @@ int32_t RunMenu(int32_t first) {
     return runner.Run(first);
 }
 
+// Where the commands put their small menus in the pull-down presentation when the root
+// places nothing: a box on row 0 (centred), one item high.
+struct NamedMenuPlace {
+    std::string_view name;
+    uint8_t column;
+};
+constexpr NamedMenuPlace kNamedMenuPlaces[] = {
+    {"VQ", 10},   // the Quit confirmation
+    {"FER", 27},  // a file to be written exists already
+};
+
 int32_t RunNamedMenu(std::string_view name) {
     const int32_t root = ui::FindNamedRoot(name);
     const int32_t first = ui::FirstChild(root);
@@ -961,6 +972,13 @@ int32_t RunNamedMenu(std::string_view name) {
             f->box_column = r.box_column;
             f->box_row = r.box_row;
             f->box_height = r.box_height;
+        } else {
+            for (const NamedMenuPlace& p : kNamedMenuPlaces) {
+                if (p.name != name) continue;
+                f->box_column = p.column;
+                f->box_row = 0;
+                f->box_height = 1;
+            }
         }
     } else {
         f->box_height = 0;

@@ -52,7 +52,8 @@ void ResetMenuRunner();
 int32_t RunMenu(int32_t first);
 
 // A named menu ("VQ", "FER", "RO", ...): in the pull-down presentation it opens as a box
-// where its root places it; unboxed in the ring presentation. -1 when there is no such menu.
+// where its root places it ("VQ" at column 10 and "FER" at column 27 when the root places
+// nothing); unboxed in the ring presentation. -1 when there is no such menu.
 int32_t RunNamedMenu(std::string_view name);
 
 // The main menu, from the first item of its root; a chosen macro item's cell for the caller.

@@ -359,5 +359,28 @@ TEST_F(QuitCommand, InPullDownMenusTheConfirmationIsABox) {
     EXPECT_EQ(Cells(10, row + 1, 4), "Quit");
 }
 
+// An application whose "VQ" root places nothing still gets the confirmation as a box at
+// column 10 in pull-down menus, and unboxed in the ring.
+TEST_F(QuitCommand, TheConfirmationIsPlacedWhenItsRootIsNot) {
+    ui::MenuNode& root = *ui::Node(ui::FindNamedRoot("VQ"));
+    root.box_column = 0;
+    root.box_height = 0;
+    sheet::g_settings.ask_before_quit = 1;
+    sheet::g_settings.esc_cancel_line = 0;
+    bool ran_out = false;
+    PullDown();
+    RunMain(Typed("qy"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Find(0, "Return"), -1);  // not on the bar line
+    EXPECT_EQ(Find(10, "Return"), 10);
+    EXPECT_EQ(Cells(8, 9, 1), "\xDA");
+    EXPECT_EQ(Cells(10, 11, 4), "Quit");
+    Ring();
+    sheet::g_settings.pull_down_menus = 0;
+    RunMain(Typed("qy"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(1), "Return Quit");
+}
+
 }  // namespace
 }  // namespace dialog
