@@ -281,10 +281,17 @@ ItemOutcome EditField(const DialogBox& box, int32_t item) {
     MenuNode& n = *Node(item);
     const std::string before = FieldText(n);
     std::string text = before;
+    bool refused = false;  // the slot holds a value its callback did not accept
     for (;;) {
         int cursor = 0;
         const FieldExit exit = InputField(FieldOf(n), text, cursor);
         if (exit != FieldExit::kAccepted) {
+            if (refused) {
+                if (n.type == kByteField)
+                    SetSlotByte(SlotOf(n), static_cast<uint8_t>(std::stoi(before)));
+                else
+                    SetSlotText(SlotOf(n), before);
+            }
             DrawDialogItem(box, item, true);
             return ItemOutcome::kNothing;
         }
@@ -297,6 +304,7 @@ ItemOutcome EditField(const DialogBox& box, int32_t item) {
         DrawDialogItem(box, item, true);
         const int answer = AfterChange(n);
         if (answer != 0) return Outcome(answer, ItemOutcome::kChanged);
+        refused = true;
     }
 }
 

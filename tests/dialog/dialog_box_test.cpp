@@ -285,5 +285,35 @@ TEST_F(DialogParts, CallbacksRefuseChanges) {
     EXPECT_EQ(g_popups.in_use, 1);  // the message box is closed again
 }
 
+// A field whose new value its callback refuses is edited again; leaving that edit with Esc
+// keeps the value it had before, not the refused one.
+TEST_F(DialogParts, ARefusedFieldValueDoesNotStay) {
+    SetDialogCallback(20, RefuseOdd);
+    Item width = Entry("&Width", kByteField, 44, {12, 7, 3, 3});
+    Build({{"/",
+            {Sub("&Settings", {Entry("Fields", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight},
+                                     {width})})}}});
+    ui::MenuNode* dialog = ui::Node(ui::FirstChild(ui::FindByPath("/S")));
+    ui::Node(dialog->first_child)->saved_description = 20;
+    struct Case {
+        std::vector<Input> keys;
+        int16_t value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Typed("w") + Keys({key::kDel, '7', key::kEnter, key::kEsc}), 4, "Width [4\xFA\xFA]"},
+        {Typed("w") + Keys({key::kDel, '7', key::kEnter, key::kDel, '8', key::kEnter}), 8,
+         "Width [8\xFA\xFA]"},
+    };
+    for (const Case& c : cases) {
+        SetSlotWord(44, 4);
+        bool ran_out = false;
+        Edit(c.keys, &ran_out);
+        ASSERT_TRUE(ran_out);
+        EXPECT_EQ(SlotWord(44), c.value);
+        EXPECT_EQ(Text(12, 7, 11), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace dialog
