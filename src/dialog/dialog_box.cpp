@@ -79,10 +79,12 @@ DialogCallback CallbackOf(const MenuNode& n) {
     return g_callbacks[static_cast<size_t>(number)];
 }
 
-// Every item of a ring in order, a group's items after the group.
+// Every item of a ring in order, a group's items after the group. A first child of 0 is
+// none (node 0 is the main menu's root).
 template <typename Visit>
 bool WalkItems(int32_t first, Visit&& visit, int depth = 0) {
     bool go_on = true;
+    if (first <= 0) return true;
     if (depth > ui::kMenuWalkDepth) return false;
     ui::ForEachInRing(first, [&](int32_t at, MenuNode& n) {
         if (!visit(at, n)) return go_on = false;

@@ -165,6 +165,24 @@ TEST_F(Dialogs, ADialogAloneInItsLevelOpensInTheEditState) {
     EXPECT_EQ(g_popups.in_use, 0);
 }
 
+// A dialog without items of its own shows its title, its F2 line and, once edited, its
+// buttons; nothing else of the tree (a first child of 0 is none, not node 0).
+TEST_F(Dialogs, ADialogWithoutItems) {
+    Build({{"/", {Sub("&Settings", {Entry("About", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}),
+                                    Command("&Apply", 1000)})}}});
+    bool ran_out = false;
+    RunMain(Typed("s"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(0), "");  // no root of the menu tree drawn at its place
+    EXPECT_EQ(Text(kLeft + 8, kTop + kHeight - 2, 34), " Press F2 (EDIT) to edit settings ");
+    RunMain(Typed("s") + Keys({key::kF2}), &ran_out);
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Text(kLeft + kWidth - 11, kTop + kHeight - 2, 8), " CANCEL ");
+    RunMain(Typed("s") + Keys({key::kF2, key::kEsc, key::kEsc, key::kEsc}));
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(g_popups.in_use, 0);
+}
+
 TEST_F(Dialogs, ValuesBeyondTheRecordAreaAreNotPutBack) {
     // 26 text fields of 19 characters: 520 bytes, the last does not fit into 512
     std::vector<Item> fields;
