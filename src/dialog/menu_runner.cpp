@@ -39,6 +39,7 @@ constexpr int kMessageEscCancel = 401;  // "Esc=Cancel"
 
 constexpr int kBoxStyleKeepColours = 2;  // macro-menu boxes without shadow, in the colours below
 constexpr int kMaxNesting = 8;           // menus opened by commands of menus
+constexpr uint8_t kOffPanel = 0xFF;      // the row of a ring item its two rows do not show now
 
 int g_nesting = 0;
 
@@ -342,10 +343,18 @@ void Runner::DrawRing(int index) {
     std::vector<int> lengths;
     for (const ShownItem& i : items) lengths.push_back(static_cast<int>(i.text.size()));
     const std::vector<RingPlace> places = LayRing(lengths, menu_width_);
+    // the ring has its two rows: a longer one shows the pair that holds the highlighted item
+    int pair = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].node == l.current) pair = places[i].row / 2;
     for (size_t i = 0; i < items.size(); ++i) {
         MenuNode& n = *Node(items[i].node);
         n.box_column = static_cast<uint8_t>(places[i].column);
-        n.box_row = static_cast<uint8_t>(menu_row_ + places[i].row);
+        if (places[i].row / 2 != pair) {
+            n.box_row = kOffPanel;
+            continue;
+        }
+        n.box_row = static_cast<uint8_t>(menu_row_ + places[i].row % 2);
         n.box_width = static_cast<uint8_t>(std::min<size_t>(items[i].text.size(), 255));
         DrawItem(index, items[i].node, items[i].node == l.current);
     }
@@ -461,6 +470,11 @@ void Runner::Highlight(int32_t item) {
     HideDescription();
     const int32_t old = l.current;
     l.current = item;
+    if (const MenuNode* n = Node(item); l.kind == LevelKind::kRing && n->box_row == kOffPanel) {
+        DrawLevel(count_ - 1);  // the ring's other rows
+        ShowDescription();
+        return;
+    }
     if (old != kNoNode) DrawItem(count_ - 1, old, false);
     DrawItem(count_ - 1, item, true);
     ShowDescription();
@@ -500,7 +514,7 @@ void Runner::ShowDescription() {
         // the row below the items, unless the items continue on it
         bool two_rows = false;
         ui::ForEachInRing(l.first, [&](int32_t, const MenuNode& i) {
-            if (ui::ItemShown(i, MacroChoosing()) && i.box_row != menu_row_) two_rows = true;
+            if (ui::ItemShown(i, MacroChoosing()) && i.box_row == menu_row_ + 1) two_rows = true;
             return !two_rows;
         });
         if (two_rows) return;

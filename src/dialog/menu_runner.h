@@ -4,6 +4,7 @@
 //   presentation  the top level                 levels below it
 //   ring          items on the panel's second   the same rows, replaced by each level;
 //                 line, the description below   the current item's description below
+//                 (items past the two rows: the pair of rows holding the highlight shows)
 //   pull-down     the menu bar on row 0         boxes under the bar item (moved left at
 //                                               the pop-up width), descriptions in windows
 //

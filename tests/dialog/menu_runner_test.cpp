@@ -132,6 +132,44 @@ TEST_F(RingMenu, ALongRingContinuesOnTheNextRow) {
     EXPECT_EQ(Attr(1, 2), Colour(12));
 }
 
+// A ring too long for its two rows shows the two rows that hold the highlighted item and
+// never writes below them.
+TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
+    std::vector<Item> items;
+    for (int i = 0; i < 14; ++i)
+        items.push_back(Command("&" + std::string(1, 'A' + i) + std::string(11, 'x'), 1139));
+    Build({{"/", items}});
+    for (int c = 0; c < 80; ++c) pc::ScreenCell(3, c) = 0x1741;
+    const std::string first = "Axxxxxxxxxxx Bxxxxxxxxxxx Cxxxxxxxxxxx Dxxxxxxxxxxx Exxxxxxxxxxx Fxxxxxxxxxxx";
+    const std::string second = "Gxxxxxxxxxxx Hxxxxxxxxxxx Ixxxxxxxxxxx Jxxxxxxxxxxx Kxxxxxxxxxxx Lxxxxxxxxxxx";
+    bool ran_out = false;
+    RunMain({}, &ran_out);
+    EXPECT_EQ(Row(1), first);
+    EXPECT_EQ(Row(2), second);
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+    RunMain(Keys({key::kEnd}), &ran_out);  // the third row's items, in the first row's place
+    EXPECT_EQ(Row(1), "Mxxxxxxxxxxx Nxxxxxxxxxxx");
+    EXPECT_EQ(Row(2), "");
+    EXPECT_EQ(Attr(14, 1), Colour(4));
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+    RunMain(Keys({key::kEnd, key::kRight}), &ran_out);  // round to the first again
+    EXPECT_EQ(Row(1), first);
+    EXPECT_EQ(Attr(1, 1), Colour(4));
+    RunMain(Keys({key::kEnd, key::kLeft}), &ran_out);
+    EXPECT_EQ(Row(1), "Mxxxxxxxxxxx Nxxxxxxxxxxx");
+    EXPECT_EQ(Attr(1, 1), Colour(4));
+    RunMain(Keys({key::kEnd, key::kLeft, key::kLeft}), &ran_out);
+    EXPECT_EQ(Row(2), second);
+    EXPECT_EQ(Attr(66, 2), Colour(4));  // L
+    // a click chooses what is shown where it lands; the items not shown cannot be hit
+    Build({{"/", items}});
+    EXPECT_EQ(RunMain(Keys({key::kEnd}) + std::vector<Input>{Click(1, 1)}),
+              ui::FindByPath("/M"));
+    EXPECT_EQ(RunMain(std::vector<Input>{Click(1, 1)}), ui::FindByPath("/A"));
+    RunMain(Keys({key::kEsc}));
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+}
+
 TEST_F(RingMenu, CommandsOfTheFurtherSeriesRingAndStay) {
     Standard();
     const int bells = Bells();
