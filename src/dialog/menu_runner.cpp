@@ -154,6 +154,8 @@ class Runner {
 
 LevelKind Runner::KindFor(int index, int32_t first) const {
     if (BoxMenu(first)) return LevelKind::kBox;
+    // below a box menu the menu row is the box's, not the panel's: its submenus are boxes
+    if (ring_ && index > 0 && box_menu_) return LevelKind::kBox;
     if (ring_) return LevelKind::kRing;
     return index == 0 ? LevelKind::kBar : LevelKind::kBox;
 }
@@ -699,7 +701,9 @@ Runner::Step Runner::Choose(int32_t item) {
 
 Runner::Step Runner::RunCommand(int32_t item, int code) {
     CloseAllWindows();
-    if (ring_) {
+    const bool on_panel = std::any_of(levels_.begin(), levels_.begin() + count_,
+                                      [](const Level& l) { return l.kind == LevelKind::kRing; });
+    if (on_panel) {
         PopupScreenWrite guard;
         ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(screen::kColourMenu));
     }

@@ -170,6 +170,45 @@ TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
     EXPECT_EQ(Row(3), std::string(80, 'A'));
 }
 
+// A menu whose first item is boxed is a box menu in the ring presentation too: its
+// submenus open as boxes, and a command leaves the screen outside its windows alone (the
+// panel's rows are not its rows).
+TEST_F(RingMenu, ABoxMenuKeepsToItsBoxes) {
+    Item bell = Command("&Bell", 5001);
+    bell.fields.box = {20, 8, 0, 1};  // menu row 6, the box from row 7
+    Build({{"/", {bell, Sub("&More", {Command("&Inner", 5001), Command("&Other", 1000)}),
+                  Command("&Stay", 1000)}}});
+    const auto fill = [] {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) pc::ScreenCell(r, c) = 0x1741;
+    };
+    fill();
+    std::vector<uint16_t> before(pc::g_video.cells, pc::g_video.cells + 25 * 80);
+    // the box and its shadow: rows 7 to `bottom`, columns 18 to 33
+    const auto outside_kept = [&](int bottom) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                if ((r < 7 || r > bottom || c < 18 || c > 33) &&
+                    pc::ScreenCell(r, c) != before[static_cast<size_t>(r * 80 + c)])
+                    return false;
+        return true;
+    };
+    bool ran_out = false;
+    RunMain(Typed("b"), &ran_out);  // the bell: the menu stays
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Cells(20, 8, 4), "Bell");
+    EXPECT_TRUE(outside_kept(12));
+    RunMain(Typed("m"), &ran_out);  // the submenu: a box over the menu's own
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(1), std::string(80, 'A'));
+    EXPECT_EQ(Cells(20, 8, 5), "Inner");
+    EXPECT_EQ(Cells(20, 9, 5), "Other");
+    EXPECT_TRUE(outside_kept(13));
+    fill();  // the runs above ended waiting, their windows open
+    RunMain(Typed("mi") + Keys({key::kEsc, key::kEsc}));
+    EXPECT_EQ(std::vector<uint16_t>(pc::g_video.cells, pc::g_video.cells + 25 * 80), before);
+}
+
 TEST_F(RingMenu, CommandsOfTheFurtherSeriesRingAndStay) {
     Standard();
     const int bells = Bells();
