@@ -845,13 +845,19 @@ void Runner::SaveReentry() {
 bool Runner::Reenter(int32_t first) {
     const ReentryRecord record = g_reentry;
     g_reentry = ReentryRecord{};
-    if (record.count == 0 || record.levels[0].first != first) return false;
+    // the record's words are heap offsets: 16 bits without a sign
+    const auto offset = [](int16_t word) {
+        return static_cast<int32_t>(static_cast<uint16_t>(word));
+    };
+    if (record.count == 0 || offset(record.levels[0].first) != first) return false;
     for (int i = 0; i < record.count; ++i) {
-        const MenuLevel& l = record.levels[i];
-        if (i > 0 && ui::FirstChild(record.levels[i - 1].current) != l.first) return false;
+        const int32_t level_first = offset(record.levels[i].first);
+        const int32_t level_current = offset(record.levels[i].current);
+        if (i > 0 && ui::FirstChild(offset(record.levels[i - 1].current)) != level_first)
+            return false;
         bool member = false;
-        ui::ForEachInRing(l.first, [&](int32_t at, const MenuNode& n) {
-            member = at == l.current && ui::ItemSelectable(n, MacroChoosing());
+        ui::ForEachInRing(level_first, [&](int32_t at, const MenuNode& n) {
+            member = at == level_current && ui::ItemSelectable(n, MacroChoosing());
             return !member;
         });
         if (!member) return false;
@@ -860,8 +866,8 @@ bool Runner::Reenter(int32_t first) {
     for (int i = 0; i < record.count; ++i) {
         Level& l = levels_[count_++];
         l = Level{};
-        l.first = record.levels[i].first;
-        l.current = record.levels[i].current;
+        l.first = offset(record.levels[i].first);
+        l.current = offset(record.levels[i].current);
         l.kind = KindFor(i, l.first);
         DrawLevel(i);
         ShowAttachedDialog(i);

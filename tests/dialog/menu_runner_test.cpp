@@ -140,8 +140,10 @@ TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
         items.push_back(Command("&" + std::string(1, 'A' + i) + std::string(11, 'x'), 1139));
     Build({{"/", items}});
     for (int c = 0; c < 80; ++c) pc::ScreenCell(3, c) = 0x1741;
-    const std::string first = "Axxxxxxxxxxx Bxxxxxxxxxxx Cxxxxxxxxxxx Dxxxxxxxxxxx Exxxxxxxxxxx Fxxxxxxxxxxx";
-    const std::string second = "Gxxxxxxxxxxx Hxxxxxxxxxxx Ixxxxxxxxxxx Jxxxxxxxxxxx Kxxxxxxxxxxx Lxxxxxxxxxxx";
+    const std::string first =
+        "Axxxxxxxxxxx Bxxxxxxxxxxx Cxxxxxxxxxxx Dxxxxxxxxxxx Exxxxxxxxxxx Fxxxxxxxxxxx";
+    const std::string second =
+        "Gxxxxxxxxxxx Hxxxxxxxxxxx Ixxxxxxxxxxx Jxxxxxxxxxxx Kxxxxxxxxxxx Lxxxxxxxxxxx";
     bool ran_out = false;
     RunMain({}, &ran_out);
     EXPECT_EQ(Row(1), first);
@@ -355,6 +357,19 @@ TEST_F(PullDownMenu, ReentryReopensTheLevelsOnlyWhenMarked) {
     RunMain(Keys({key::kEnter}), &ran_out);
     EXPECT_TRUE(ran_out);
     EXPECT_EQ(g_popups.in_use, 1);  // only Macros' box is open
+}
+
+// A macro menu made high in a large heap comes back as well: the record keeps its 16-bit
+// offsets, which are not negative.
+TEST_F(PullDownMenu, ReentryOfAMenuHighInTheHeap) {
+    Build({{"/", {Sub("&Macros", {Command("&Other", 1139)})}}}, 65536);
+    ASSERT_GE(ui::MenuHeapAllocate(40000), 0);
+    const int32_t first = ui::CreateItem("Alpha", "a", ui::kNoNode, 3, 4);
+    const int32_t second = ui::CreateItem("Beta", "b", first, 3, 5);
+    ASSERT_GT(first, 0x8000);
+    EXPECT_EQ(Run(first, Typed("b")), second);
+    ui::Node(first)->ring = ui::kRingInner;
+    EXPECT_EQ(Run(first, Keys({key::kEnter})), second);
 }
 
 TEST_F(PullDownMenu, TheMenuBarStaysOnLineOne) {
