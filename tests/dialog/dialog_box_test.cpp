@@ -168,8 +168,9 @@ TEST_F(Dialogs, ADialogAloneInItsLevelOpensInTheEditState) {
 // A dialog without items of its own shows its title, its F2 line and, once edited, its
 // buttons; nothing else of the tree (a first child of 0 is none, not node 0).
 TEST_F(Dialogs, ADialogWithoutItems) {
-    Build({{"/", {Sub("&Settings", {Entry("About", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}),
-                                    Command("&Apply", 1000)})}}});
+    Build({{"/",
+            {Sub("&Settings", {Entry("About", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}),
+                               Command("&Apply", 1000)})}}});
     bool ran_out = false;
     RunMain(Typed("s"), &ran_out);
     ASSERT_TRUE(ran_out);
@@ -309,8 +310,8 @@ TEST_F(DialogParts, ARefusedFieldValueDoesNotStay) {
     SetDialogCallback(20, RefuseOdd);
     Item width = Entry("&Width", kByteField, 44, {12, 7, 3, 3});
     Build({{"/",
-            {Sub("&Settings", {Entry("Fields", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight},
-                                     {width})})}}});
+            {Sub("&Settings",
+                 {Entry("Fields", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}, {width})})}}});
     ui::MenuNode* dialog = ui::Node(ui::FirstChild(ui::FindByPath("/S")));
     ui::Node(dialog->first_child)->saved_description = 20;
     struct Case {

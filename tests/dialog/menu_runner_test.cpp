@@ -165,8 +165,7 @@ TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
     EXPECT_EQ(Attr(66, 2), Colour(4));  // L
     // a click chooses what is shown where it lands; the items not shown cannot be hit
     Build({{"/", items}});
-    EXPECT_EQ(RunMain(Keys({key::kEnd}) + std::vector<Input>{Click(1, 1)}),
-              ui::FindByPath("/M"));
+    EXPECT_EQ(RunMain(Keys({key::kEnd}) + std::vector<Input>{Click(1, 1)}), ui::FindByPath("/M"));
     EXPECT_EQ(RunMain(std::vector<Input>{Click(1, 1)}), ui::FindByPath("/A"));
     RunMain(Keys({key::kEsc}));
     EXPECT_EQ(Row(3), std::string(80, 'A'));
@@ -178,8 +177,9 @@ TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
 TEST_F(RingMenu, ABoxMenuKeepsToItsBoxes) {
     Item bell = Command("&Bell", 5001);
     bell.fields.box = {20, 8, 0, 1};  // menu row 6, the box from row 7
-    Build({{"/", {bell, Sub("&More", {Command("&Inner", 5001), Command("&Other", 1000)}),
-                  Command("&Stay", 1000)}}});
+    Build({{"/",
+            {bell, Sub("&More", {Command("&Inner", 5001), Command("&Other", 1000)}),
+             Command("&Stay", 1000)}}});
     const auto fill = [] {
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) pc::ScreenCell(r, c) = 0x1741;
