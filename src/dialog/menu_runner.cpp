@@ -386,8 +386,10 @@ void Runner::DrawBox(int index) {
     const bool esc_line = !box_menu || BoxMenuEscLine();
     const std::string esc_text = core::Message(kMessageEscCancel);
 
+    // the path shows how a box over its parents was reached; a box menu stands at its own
+    // place, which its first item's row gives (the rows recorded there must lead back to it)
     std::vector<std::string> path;
-    for (int i = 1; i < index; ++i)
+    for (int i = 1; i < index && !box_menu; ++i)
         if (const MenuNode* p = Node(levels_[i].current))
             path.push_back(ui::ShownText(ui::NodeText(*p)));
     int inner = static_cast<int>(esc_text.size());

@@ -314,6 +314,35 @@ TEST_F(PullDownMenu, ABoxNearTheRightEdgeMovesLeft) {
     EXPECT_NE(Attr(72, 2), Colour(22));
 }
 
+// A box menu two levels down stands where its first item places it, each time it opens
+// and after a command that stays (its items' rows are recorded in the same fields).
+TEST_F(PullDownMenu, ABoxMenuBelowTheBarKeepsItsPlace) {
+    Item inner = Command("&Inner", 5001);
+    inner.fields.box = {30, 10, 0, 1};  // menu row 8: the box from row 9, its first item on 10
+    Build({{"/", {Sub("&File", {Sub("&More", {inner, Command("&Other", 1000)})})}}});
+    struct Case {
+        std::vector<Input> keys;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Typed("fm"), "opened"},
+        {Typed("fm") + Keys({key::kEsc}) + Typed("m"), "opened again"},
+        {Typed("fm") + Keys({key::kEsc}) + Typed("m") + Keys({key::kEsc}) + Typed("m"),
+         "and again"},
+        {Typed("fmi"), "after a command that stays"},
+        {Typed("fmii"), "after two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran_out = false;
+        RunMain(c.keys, &ran_out);
+        ASSERT_TRUE(ran_out);
+        EXPECT_EQ(Find(10, "Inner"), 30);
+        EXPECT_EQ(Find(11, "Other"), 30);
+        EXPECT_EQ(Cells(28, 9, 1), "\xDA");
+    }
+}
+
 TEST_F(PullDownMenu, ADescriptionWithTwoDoubleBlanksHasThreeLines) {
     Build({{"/", {Sub("&File", {Command("&Get", 1139, "First line  second line  third line")})}}});
     bool ran_out = false;
