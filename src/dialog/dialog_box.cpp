@@ -79,10 +79,12 @@ DialogCallback CallbackOf(const MenuNode& n) {
     return g_callbacks[static_cast<size_t>(number)];
 }
 
-// Every item of a ring in order, a group's items after the group.
+// Every item of a ring in order, a group's items after the group. A first child of 0 is
+// none (node 0 is the main menu's root).
 template <typename Visit>
 bool WalkItems(int32_t first, Visit&& visit, int depth = 0) {
     bool go_on = true;
+    if (first <= 0) return true;
     if (depth > ui::kMenuWalkDepth) return false;
     ui::ForEachInRing(first, [&](int32_t at, MenuNode& n) {
         if (!visit(at, n)) return go_on = false;
@@ -281,10 +283,17 @@ ItemOutcome EditField(const DialogBox& box, int32_t item) {
     MenuNode& n = *Node(item);
     const std::string before = FieldText(n);
     std::string text = before;
+    bool refused = false;  // the slot holds a value its callback did not accept
     for (;;) {
         int cursor = 0;
         const FieldExit exit = InputField(FieldOf(n), text, cursor);
         if (exit != FieldExit::kAccepted) {
+            if (refused) {
+                if (n.type == kByteField)
+                    SetSlotByte(SlotOf(n), static_cast<uint8_t>(std::stoi(before)));
+                else
+                    SetSlotText(SlotOf(n), before);
+            }
             DrawDialogItem(box, item, true);
             return ItemOutcome::kNothing;
         }
@@ -297,6 +306,7 @@ ItemOutcome EditField(const DialogBox& box, int32_t item) {
         DrawDialogItem(box, item, true);
         const int answer = AfterChange(n);
         if (answer != 0) return Outcome(answer, ItemOutcome::kChanged);
+        refused = true;
     }
 }
 

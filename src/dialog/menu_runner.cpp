@@ -39,6 +39,7 @@ constexpr int kMessageEscCancel = 401;  // "Esc=Cancel"
 
 constexpr int kBoxStyleKeepColours = 2;  // macro-menu boxes without shadow, in the colours below
 constexpr int kMaxNesting = 8;           // menus opened by commands of menus
+constexpr uint8_t kOffPanel = 0xFF;      // the row of a ring item its two rows do not show now
 
 int g_nesting = 0;
 
@@ -153,6 +154,8 @@ class Runner {
 
 LevelKind Runner::KindFor(int index, int32_t first) const {
     if (BoxMenu(first)) return LevelKind::kBox;
+    // below a box menu the menu row is the box's, not the panel's: its submenus are boxes
+    if (ring_ && index > 0 && box_menu_) return LevelKind::kBox;
     if (ring_) return LevelKind::kRing;
     return index == 0 ? LevelKind::kBar : LevelKind::kBox;
 }
@@ -342,10 +345,18 @@ void Runner::DrawRing(int index) {
     std::vector<int> lengths;
     for (const ShownItem& i : items) lengths.push_back(static_cast<int>(i.text.size()));
     const std::vector<RingPlace> places = LayRing(lengths, menu_width_);
+    // the ring has its two rows: a longer one shows the pair that holds the highlighted item
+    int pair = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].node == l.current) pair = places[i].row / 2;
     for (size_t i = 0; i < items.size(); ++i) {
         MenuNode& n = *Node(items[i].node);
         n.box_column = static_cast<uint8_t>(places[i].column);
-        n.box_row = static_cast<uint8_t>(menu_row_ + places[i].row);
+        if (places[i].row / 2 != pair) {
+            n.box_row = kOffPanel;
+            continue;
+        }
+        n.box_row = static_cast<uint8_t>(menu_row_ + places[i].row % 2);
         n.box_width = static_cast<uint8_t>(std::min<size_t>(items[i].text.size(), 255));
         DrawItem(index, items[i].node, items[i].node == l.current);
     }
@@ -375,8 +386,10 @@ void Runner::DrawBox(int index) {
     const bool esc_line = !box_menu || BoxMenuEscLine();
     const std::string esc_text = core::Message(kMessageEscCancel);
 
+    // the path shows how a box over its parents was reached; a box menu stands at its own
+    // place, which its first item's row gives (the rows recorded there must lead back to it)
     std::vector<std::string> path;
-    for (int i = 1; i < index; ++i)
+    for (int i = 1; i < index && !box_menu; ++i)
         if (const MenuNode* p = Node(levels_[i].current))
             path.push_back(ui::ShownText(ui::NodeText(*p)));
     int inner = static_cast<int>(esc_text.size());
@@ -461,6 +474,11 @@ void Runner::Highlight(int32_t item) {
     HideDescription();
     const int32_t old = l.current;
     l.current = item;
+    if (const MenuNode* n = Node(item); l.kind == LevelKind::kRing && n->box_row == kOffPanel) {
+        DrawLevel(count_ - 1);  // the ring's other rows
+        ShowDescription();
+        return;
+    }
     if (old != kNoNode) DrawItem(count_ - 1, old, false);
     DrawItem(count_ - 1, item, true);
     ShowDescription();
@@ -500,7 +518,7 @@ void Runner::ShowDescription() {
         // the row below the items, unless the items continue on it
         bool two_rows = false;
         ui::ForEachInRing(l.first, [&](int32_t, const MenuNode& i) {
-            if (ui::ItemShown(i, MacroChoosing()) && i.box_row != menu_row_) two_rows = true;
+            if (ui::ItemShown(i, MacroChoosing()) && i.box_row == menu_row_ + 1) two_rows = true;
             return !two_rows;
         });
         if (two_rows) return;
@@ -685,7 +703,9 @@ Runner::Step Runner::Choose(int32_t item) {
 
 Runner::Step Runner::RunCommand(int32_t item, int code) {
     CloseAllWindows();
-    if (ring_) {
+    const bool on_panel = std::any_of(levels_.begin(), levels_.begin() + count_,
+                                      [](const Level& l) { return l.kind == LevelKind::kRing; });
+    if (on_panel) {
         PopupScreenWrite guard;
         ClearScreenRect(0, menu_row_, menu_width_ - 1, menu_row_ + 1, C(screen::kColourMenu));
     }
@@ -827,13 +847,19 @@ void Runner::SaveReentry() {
 bool Runner::Reenter(int32_t first) {
     const ReentryRecord record = g_reentry;
     g_reentry = ReentryRecord{};
-    if (record.count == 0 || record.levels[0].first != first) return false;
+    // the record's words are heap offsets: 16 bits without a sign
+    const auto offset = [](int16_t word) {
+        return static_cast<int32_t>(static_cast<uint16_t>(word));
+    };
+    if (record.count == 0 || offset(record.levels[0].first) != first) return false;
     for (int i = 0; i < record.count; ++i) {
-        const MenuLevel& l = record.levels[i];
-        if (i > 0 && ui::FirstChild(record.levels[i - 1].current) != l.first) return false;
+        const int32_t level_first = offset(record.levels[i].first);
+        const int32_t level_current = offset(record.levels[i].current);
+        if (i > 0 && ui::FirstChild(offset(record.levels[i - 1].current)) != level_first)
+            return false;
         bool member = false;
-        ui::ForEachInRing(l.first, [&](int32_t at, const MenuNode& n) {
-            member = at == l.current && ui::ItemSelectable(n, MacroChoosing());
+        ui::ForEachInRing(level_first, [&](int32_t at, const MenuNode& n) {
+            member = at == level_current && ui::ItemSelectable(n, MacroChoosing());
             return !member;
         });
         if (!member) return false;
@@ -842,8 +868,8 @@ bool Runner::Reenter(int32_t first) {
     for (int i = 0; i < record.count; ++i) {
         Level& l = levels_[count_++];
         l = Level{};
-        l.first = record.levels[i].first;
-        l.current = record.levels[i].current;
+        l.first = offset(record.levels[i].first);
+        l.current = offset(record.levels[i].current);
         l.kind = KindFor(i, l.first);
         DrawLevel(i);
         ShowAttachedDialog(i);
@@ -950,6 +976,17 @@ int32_t RunMenu(int32_t first) {
     return runner.Run(first);
 }
 
+// Where the commands put their small menus in the pull-down presentation when the root
+// places nothing: a box on row 0 (centred), one item high.
+struct NamedMenuPlace {
+    std::string_view name;
+    uint8_t column;
+};
+constexpr NamedMenuPlace kNamedMenuPlaces[] = {
+    {"VQ", 10},   // the Quit confirmation
+    {"FER", 27},  // a file to be written exists already
+};
+
 int32_t RunNamedMenu(std::string_view name) {
     const int32_t root = ui::FindNamedRoot(name);
     const int32_t first = ui::FirstChild(root);
@@ -961,6 +998,13 @@ int32_t RunNamedMenu(std::string_view name) {
             f->box_column = r.box_column;
             f->box_row = r.box_row;
             f->box_height = r.box_height;
+        } else {
+            for (const NamedMenuPlace& p : kNamedMenuPlaces) {
+                if (p.name != name) continue;
+                f->box_column = p.column;
+                f->box_row = 0;
+                f->box_height = 1;
+            }
         }
     } else {
         f->box_height = 0;

@@ -4,6 +4,7 @@
 //   presentation  the top level                 levels below it
 //   ring          items on the panel's second   the same rows, replaced by each level;
 //                 line, the description below   the current item's description below
+//                 (items past the two rows: the pair of rows holding the highlight shows)
 //   pull-down     the menu bar on row 0         boxes under the bar item (moved left at
 //                                               the pop-up width), descriptions in windows
 //
@@ -52,7 +53,8 @@ void ResetMenuRunner();
 int32_t RunMenu(int32_t first);
 
 // A named menu ("VQ", "FER", "RO", ...): in the pull-down presentation it opens as a box
-// where its root places it; unboxed in the ring presentation. -1 when there is no such menu.
+// where its root places it ("VQ" at column 10 and "FER" at column 27 when the root places
+// nothing); unboxed in the ring presentation. -1 when there is no such menu.
 int32_t RunNamedMenu(std::string_view name);
 
 // The main menu, from the first item of its root; a chosen macro item's cell for the caller.

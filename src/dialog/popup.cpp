@@ -135,7 +135,8 @@ int CreatePopup(int left, int top, int columns, uint8_t body, uint8_t shadow, ui
         w.shadow = shadow;
         w.frame = frame;
         w.state = kPopupHidden;
-        w.save_size = static_cast<uint16_t>(SavedRows(w) * SavedColumns(w) * 2);
+        // a box larger than 16 bits can count is kept too large rather than cut small
+        w.save_size = static_cast<uint16_t>(std::min(SavedRows(w) * SavedColumns(w) * 2, 0xFFFF));
         ++g_popups.in_use;
         return n;
     }

@@ -60,7 +60,8 @@ void DeleteNode(int32_t node) {
     if (n == nullptr) return;
     FreeRunTime(n->text);
     FreeRunTime(n->description);
-    if (n->saved_description > 0) FreeRunTime(static_cast<uint32_t>(n->saved_description));
+    if (n->saved_description != 0 && n->saved_description != -1)
+        FreeRunTime(static_cast<uint16_t>(n->saved_description));
     FreeRunTime(static_cast<uint32_t>(node));
 }
 

@@ -100,16 +100,34 @@ bool ConvertNodes(uint32_t nodes, uint32_t text) {
     return true;
 }
 
+// Whether the next links from `first` come back to it (the walks of the menus follow them).
+bool RingCloses(uint32_t first, uint32_t nodes) {
+    uint32_t at = first;
+    for (uint32_t steps = 0; steps <= nodes; ++steps) {
+        const MenuNode* n = NodeAt(at);
+        if (n == nullptr) return false;
+        at = n->next;
+        if (at == first) return true;
+    }
+    return false;
+}
+
 // The tree the menu runner and the access walk may rely on: the roots' ring comes back to
-// node 0, and below every root each ring ends and nothing nests deeper than the walk goes
-// (a child list that leads back to its parent would nest for ever).
+// node 0, and below every root each ring ends, comes back to its first item, and nothing
+// nests deeper than the walk goes (a child list that leads back to its parent would nest
+// for ever).
 bool TreeHolds(uint32_t nodes) {
     uint32_t at = 0;
     for (uint32_t steps = 0; steps <= nodes; ++steps) {
         const MenuNode* root = NodeAt(at);
         if (root == nullptr) return false;
+        bool closed = root->first_child == 0 || RingCloses(root->first_child, nodes);
         if (!WalkMenuNodes(
-                at, [](uint32_t link) { return NodeAt(link); }, [](MenuNode&) {}))
+                at, [](uint32_t link) { return NodeAt(link); },
+                [&](MenuNode& n) {
+                    if (closed && n.first_child != 0) closed = RingCloses(n.first_child, nodes);
+                }) ||
+            !closed)
             return false;
         at = root->next;
         if (at == 0) return true;

@@ -165,6 +165,25 @@ TEST_F(Dialogs, ADialogAloneInItsLevelOpensInTheEditState) {
     EXPECT_EQ(g_popups.in_use, 0);
 }
 
+// A dialog without items of its own shows its title, its F2 line and, once edited, its
+// buttons; nothing else of the tree (a first child of 0 is none, not node 0).
+TEST_F(Dialogs, ADialogWithoutItems) {
+    Build({{"/",
+            {Sub("&Settings", {Entry("About", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}),
+                               Command("&Apply", 1000)})}}});
+    bool ran_out = false;
+    RunMain(Typed("s"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(0), "");  // no root of the menu tree drawn at its place
+    EXPECT_EQ(Text(kLeft + 8, kTop + kHeight - 2, 34), " Press F2 (EDIT) to edit settings ");
+    RunMain(Typed("s") + Keys({key::kF2}), &ran_out);
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Text(kLeft + kWidth - 11, kTop + kHeight - 2, 8), " CANCEL ");
+    RunMain(Typed("s") + Keys({key::kF2, key::kEsc, key::kEsc, key::kEsc}));
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(g_popups.in_use, 0);
+}
+
 TEST_F(Dialogs, ValuesBeyondTheRecordAreaAreNotPutBack) {
     // 26 text fields of 19 characters: 520 bytes, the last does not fit into 512
     std::vector<Item> fields;
@@ -283,6 +302,36 @@ TEST_F(DialogParts, CallbacksRefuseChanges) {
     Edit(Typed("r") + Keys({'x'}), &ran_out);
     EXPECT_EQ(g_edits, 2);
     EXPECT_EQ(g_popups.in_use, 1);  // the message box is closed again
+}
+
+// A field whose new value its callback refuses is edited again; leaving that edit with Esc
+// keeps the value it had before, not the refused one.
+TEST_F(DialogParts, ARefusedFieldValueDoesNotStay) {
+    SetDialogCallback(20, RefuseOdd);
+    Item width = Entry("&Width", kByteField, 44, {12, 7, 3, 3});
+    Build({{"/",
+            {Sub("&Settings",
+                 {Entry("Fields", ui::kDialog, 0, {kLeft, kTop, kWidth, kHeight}, {width})})}}});
+    ui::MenuNode* dialog = ui::Node(ui::FirstChild(ui::FindByPath("/S")));
+    ui::Node(dialog->first_child)->saved_description = 20;
+    struct Case {
+        std::vector<Input> keys;
+        int16_t value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Typed("w") + Keys({key::kDel, '7', key::kEnter, key::kEsc}), 4, "Width [4\xFA\xFA]"},
+        {Typed("w") + Keys({key::kDel, '7', key::kEnter, key::kDel, '8', key::kEnter}), 8,
+         "Width [8\xFA\xFA]"},
+    };
+    for (const Case& c : cases) {
+        SetSlotWord(44, 4);
+        bool ran_out = false;
+        Edit(c.keys, &ran_out);
+        ASSERT_TRUE(ran_out);
+        EXPECT_EQ(SlotWord(44), c.value);
+        EXPECT_EQ(Text(12, 7, 11), c.shown);
+    }
 }
 
 }  // namespace

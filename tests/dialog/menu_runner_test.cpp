@@ -132,6 +132,85 @@ TEST_F(RingMenu, ALongRingContinuesOnTheNextRow) {
     EXPECT_EQ(Attr(1, 2), Colour(12));
 }
 
+// A ring too long for its two rows shows the two rows that hold the highlighted item and
+// never writes below them.
+TEST_F(RingMenu, ARingLongerThanTwoRowsStaysOnThem) {
+    std::vector<Item> items;
+    for (int i = 0; i < 14; ++i)
+        items.push_back(Command("&" + std::string(1, 'A' + i) + std::string(11, 'x'), 1139));
+    Build({{"/", items}});
+    for (int c = 0; c < 80; ++c) pc::ScreenCell(3, c) = 0x1741;
+    const std::string first =
+        "Axxxxxxxxxxx Bxxxxxxxxxxx Cxxxxxxxxxxx Dxxxxxxxxxxx Exxxxxxxxxxx Fxxxxxxxxxxx";
+    const std::string second =
+        "Gxxxxxxxxxxx Hxxxxxxxxxxx Ixxxxxxxxxxx Jxxxxxxxxxxx Kxxxxxxxxxxx Lxxxxxxxxxxx";
+    bool ran_out = false;
+    RunMain({}, &ran_out);
+    EXPECT_EQ(Row(1), first);
+    EXPECT_EQ(Row(2), second);
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+    RunMain(Keys({key::kEnd}), &ran_out);  // the third row's items, in the first row's place
+    EXPECT_EQ(Row(1), "Mxxxxxxxxxxx Nxxxxxxxxxxx");
+    EXPECT_EQ(Row(2), "");
+    EXPECT_EQ(Attr(14, 1), Colour(4));
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+    RunMain(Keys({key::kEnd, key::kRight}), &ran_out);  // round to the first again
+    EXPECT_EQ(Row(1), first);
+    EXPECT_EQ(Attr(1, 1), Colour(4));
+    RunMain(Keys({key::kEnd, key::kLeft}), &ran_out);
+    EXPECT_EQ(Row(1), "Mxxxxxxxxxxx Nxxxxxxxxxxx");
+    EXPECT_EQ(Attr(1, 1), Colour(4));
+    RunMain(Keys({key::kEnd, key::kLeft, key::kLeft}), &ran_out);
+    EXPECT_EQ(Row(2), second);
+    EXPECT_EQ(Attr(66, 2), Colour(4));  // L
+    // a click chooses what is shown where it lands; the items not shown cannot be hit
+    Build({{"/", items}});
+    EXPECT_EQ(RunMain(Keys({key::kEnd}) + std::vector<Input>{Click(1, 1)}), ui::FindByPath("/M"));
+    EXPECT_EQ(RunMain(std::vector<Input>{Click(1, 1)}), ui::FindByPath("/A"));
+    RunMain(Keys({key::kEsc}));
+    EXPECT_EQ(Row(3), std::string(80, 'A'));
+}
+
+// A menu whose first item is boxed is a box menu in the ring presentation too: its
+// submenus open as boxes, and a command leaves the screen outside its windows alone (the
+// panel's rows are not its rows).
+TEST_F(RingMenu, ABoxMenuKeepsToItsBoxes) {
+    Item bell = Command("&Bell", 5001);
+    bell.fields.box = {20, 8, 0, 1};  // menu row 6, the box from row 7
+    Build({{"/",
+            {bell, Sub("&More", {Command("&Inner", 5001), Command("&Other", 1000)}),
+             Command("&Stay", 1000)}}});
+    const auto fill = [] {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) pc::ScreenCell(r, c) = 0x1741;
+    };
+    fill();
+    std::vector<uint16_t> before(pc::g_video.cells, pc::g_video.cells + 25 * 80);
+    // the box and its shadow: rows 7 to `bottom`, columns 18 to 33
+    const auto outside_kept = [&](int bottom) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                if ((r < 7 || r > bottom || c < 18 || c > 33) &&
+                    pc::ScreenCell(r, c) != before[static_cast<size_t>(r * 80 + c)])
+                    return false;
+        return true;
+    };
+    bool ran_out = false;
+    RunMain(Typed("b"), &ran_out);  // the bell: the menu stays
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Cells(20, 8, 4), "Bell");
+    EXPECT_TRUE(outside_kept(12));
+    RunMain(Typed("m"), &ran_out);  // the submenu: a box over the menu's own
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(1), std::string(80, 'A'));
+    EXPECT_EQ(Cells(20, 8, 5), "Inner");
+    EXPECT_EQ(Cells(20, 9, 5), "Other");
+    EXPECT_TRUE(outside_kept(13));
+    fill();  // the runs above ended waiting, their windows open
+    RunMain(Typed("mi") + Keys({key::kEsc, key::kEsc}));
+    EXPECT_EQ(std::vector<uint16_t>(pc::g_video.cells, pc::g_video.cells + 25 * 80), before);
+}
+
 TEST_F(RingMenu, CommandsOfTheFurtherSeriesRingAndStay) {
     Standard();
     const int bells = Bells();
@@ -235,6 +314,35 @@ TEST_F(PullDownMenu, ABoxNearTheRightEdgeMovesLeft) {
     EXPECT_NE(Attr(72, 2), Colour(22));
 }
 
+// A box menu two levels down stands where its first item places it, each time it opens
+// and after a command that stays (its items' rows are recorded in the same fields).
+TEST_F(PullDownMenu, ABoxMenuBelowTheBarKeepsItsPlace) {
+    Item inner = Command("&Inner", 5001);
+    inner.fields.box = {30, 10, 0, 1};  // menu row 8: the box from row 9, its first item on 10
+    Build({{"/", {Sub("&File", {Sub("&More", {inner, Command("&Other", 1000)})})}}});
+    struct Case {
+        std::vector<Input> keys;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Typed("fm"), "opened"},
+        {Typed("fm") + Keys({key::kEsc}) + Typed("m"), "opened again"},
+        {Typed("fm") + Keys({key::kEsc}) + Typed("m") + Keys({key::kEsc}) + Typed("m"),
+         "and again"},
+        {Typed("fmi"), "after a command that stays"},
+        {Typed("fmii"), "after two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran_out = false;
+        RunMain(c.keys, &ran_out);
+        ASSERT_TRUE(ran_out);
+        EXPECT_EQ(Find(10, "Inner"), 30);
+        EXPECT_EQ(Find(11, "Other"), 30);
+        EXPECT_EQ(Cells(28, 9, 1), "\xDA");
+    }
+}
+
 TEST_F(PullDownMenu, ADescriptionWithTwoDoubleBlanksHasThreeLines) {
     Build({{"/", {Sub("&File", {Command("&Get", 1139, "First line  second line  third line")})}}});
     bool ran_out = false;
@@ -278,6 +386,19 @@ TEST_F(PullDownMenu, ReentryReopensTheLevelsOnlyWhenMarked) {
     RunMain(Keys({key::kEnter}), &ran_out);
     EXPECT_TRUE(ran_out);
     EXPECT_EQ(g_popups.in_use, 1);  // only Macros' box is open
+}
+
+// A macro menu made high in a large heap comes back as well: the record keeps its 16-bit
+// offsets, which are not negative.
+TEST_F(PullDownMenu, ReentryOfAMenuHighInTheHeap) {
+    Build({{"/", {Sub("&Macros", {Command("&Other", 1139)})}}}, 65536);
+    ASSERT_GE(ui::MenuHeapAllocate(40000), 0);
+    const int32_t first = ui::CreateItem("Alpha", "a", ui::kNoNode, 3, 4);
+    const int32_t second = ui::CreateItem("Beta", "b", first, 3, 5);
+    ASSERT_GT(first, 0x8000);
+    EXPECT_EQ(Run(first, Typed("b")), second);
+    ui::Node(first)->ring = ui::kRingInner;
+    EXPECT_EQ(Run(first, Keys({key::kEnter})), second);
 }
 
 TEST_F(PullDownMenu, TheMenuBarStaysOnLineOne) {
@@ -357,6 +478,29 @@ TEST_F(QuitCommand, InPullDownMenusTheConfirmationIsABox) {
     EXPECT_EQ(Find(row, "Return"), 10);
     EXPECT_EQ(Cells(8, row - 1, 1), "\xDA");
     EXPECT_EQ(Cells(10, row + 1, 4), "Quit");
+}
+
+// An application whose "VQ" root places nothing still gets the confirmation as a box at
+// column 10 in pull-down menus, and unboxed in the ring.
+TEST_F(QuitCommand, TheConfirmationIsPlacedWhenItsRootIsNot) {
+    ui::MenuNode& root = *ui::Node(ui::FindNamedRoot("VQ"));
+    root.box_column = 0;
+    root.box_height = 0;
+    sheet::g_settings.ask_before_quit = 1;
+    sheet::g_settings.esc_cancel_line = 0;
+    bool ran_out = false;
+    PullDown();
+    RunMain(Typed("qy"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Find(0, "Return"), -1);  // not on the bar line
+    EXPECT_EQ(Find(10, "Return"), 10);
+    EXPECT_EQ(Cells(8, 9, 1), "\xDA");
+    EXPECT_EQ(Cells(10, 11, 4), "Quit");
+    Ring();
+    sheet::g_settings.pull_down_menus = 0;
+    RunMain(Typed("qy"), &ran_out);
+    ASSERT_TRUE(ran_out);
+    EXPECT_EQ(Row(1), "Return Quit");
 }
 
 }  // namespace

@@ -145,6 +145,23 @@ TEST_F(Popups, AFullSaveHeapLeavesTheWindowHidden) {
     EXPECT_NE(OpenPopup(0, 0, 10, kBody, kShadow, kBody, 3), 0);
 }
 
+// A box of a loaded dialog may be as large as its bytes say: a save block too large for 16
+// bits must not come out small and be overrun.
+TEST_F(Popups, ABoxLargerThanTheSaveHeapIsNotShown) {
+    const std::vector<uint16_t> before = Screen();
+    struct Case {
+        int columns, rows;  // 255 x 129 x 2 = 65,790 bytes, 254 once cut to 16 bits
+    };
+    for (const Case c : {Case{127, 254}, Case{254, 254}, Case{200, 100}}) {
+        const int n = CreatePopup(0, 0, c.columns, kBody, kShadow, kBody, c.rows);
+        ASSERT_NE(n, 0);
+        EXPECT_FALSE(ShowPopup(n)) << c.columns << " x " << c.rows;
+        EXPECT_EQ(SaveHeapFree(), kScreenSaveHeapBytes);
+        EXPECT_EQ(Screen(), before);
+        DestroyPopup(n);
+    }
+}
+
 TEST_F(Popups, FreedSaveSpaceIsUsedAgain) {
     const int a = OpenPopup(0, 0, 79, kBody, kNoShadow, kNoFrame, 25);
     const int b = OpenPopup(0, 0, 79, kBody, kNoShadow, kNoFrame, 25);

@@ -128,6 +128,21 @@ expect_row 1 "Get Save Combine Xtract Erase Directory Mode Restart" "a command s
 run PLAIN '/fg'
 expect_row 1 "Enter file name to Get:" "Get asks for its file"
 
+# With pull-down menus the default "VQ" confirmation is a box at column 10, the bar stays
+make PLAINBAR <<TOML
+[application]
+name = "PLAINBAR"
+[settings]
+pull_down_menus = true
+ask_before_quit = true
+TOML
+run PLAINBAR '/qy'
+expect_row 0 "Worksheet Range File Quit" "the bar under the Quit confirmation"
+grep -q '^        │ Return     │' "$work/out" || fail "the confirmation's box at column 10: $(cat "$work/out")"
+run PLAINBAR '/qyr'
+grep -q 'READY' "$work/out" || fail "Return in the confirmation goes back to the worksheet"
+grep -q 'Return' "$work/out" && fail "and its box is gone: $(cat "$work/out")"
+
 # --- Pull-down menus -----------------------------------------------------------------------
 make BAR <<TOML
 [application]

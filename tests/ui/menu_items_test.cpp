@@ -248,6 +248,21 @@ TEST_F(MenuItems, DeletingMacroItemsFreesThem) {
     EXPECT_EQ(FirstChild(tree.Find("/M")), kNoNode);
 }
 
+// A created item in the upper half of a large heap: its changed description and the one it
+// had are both given back when it goes (an offset above 32767 is no less an offset).
+TEST_F(MenuItems, DeletingAnItemHighInTheHeapFreesItsDescriptions) {
+    const auto tree = Build({{"/", {Sub("&Menu", {Command("&Kept", 1000)})}}}, 65536);
+    ASSERT_GE(MenuHeapAllocate(40000), 0);  // what lies below keeps the item above 0x8000
+    const uint32_t before = MenuHeapFreeBytes();
+    const int32_t made = CreateItem("Made", "the first description", tree.Find("/MK"), 1, 1);
+    ASSERT_GT(made, 0x8000);
+    ASSERT_GT(Node(made)->description, 0x8000);
+    ASSERT_TRUE(SetDescription("/MM", "another"));
+    EXPECT_FALSE(SetAccess(5, ""));
+    EXPECT_EQ(RingTexts(tree.Find("/MK")), (std::vector<std::string>{"&Kept"}));
+    EXPECT_EQ(MenuHeapFreeBytes(), before);
+}
+
 TEST_F(MenuItems, RemovingTheFirstItemMovesTheParentsLink) {
     const auto tree = Build({{"/", {Sub("&Menu", {Command("&Kept", 1000)})}}});
     const int32_t menu = tree.Find("/M");

@@ -168,6 +168,8 @@ TEST_F(ResourceTest, BadSectionsAreRefused) {
          not_valid},
         {"roots that do not come back to node 0", [](RawSection& s) { s.nodes[0].next = 1; },
          not_valid},
+        {"a ring whose last item does not lead back to its first",
+         [](RawSection& s) { s.nodes[2].next = 2; }, not_valid},
         {"a heap past 64 KB", [](RawSection& s) { s.nodes.resize(2600, s.nodes[2]); }, not_valid},
         {"resident slot off its boundary",
          [](RawSection& s) {
