@@ -348,12 +348,17 @@ std::string KeyNotation(BiosKey key) {
         if (UnicodeToCp437(Cp437ToUnicode(byte)) != byte) return {};
         return std::string(Cp437ToUtf8(byte));
     }
+    // A key's own character before its shifted one: Alt+1 is {ALT-1}, not {ALT-!}.
+    constexpr std::string_view kShiftedCharacters = "!@#$%^&*()_+|:\"<>?";
     for (const Modifier modifier : {Modifier::Ctrl, Modifier::Alt}) {
-        for (int c = 0x21; c < 0x7F; ++c) {
-            if (c == '{' || c == '}' || c == '~' || (c >= 'a' && c <= 'z')) continue;  // letters in upper case
-            const std::optional<BiosKey> typed = CharacterToBios(static_cast<uint8_t>(c), modifier);
-            if (!typed || !Same(*typed, key)) continue;
-            return std::string(modifier == Modifier::Ctrl ? "{CTRL-" : "{ALT-") + static_cast<char>(c) + "}";
+        for (const bool shifted : {false, true}) {
+            for (int c = 0x21; c < 0x7F; ++c) {
+                if (c == '{' || c == '}' || c == '~' || (c >= 'a' && c <= 'z')) continue;  // letters in upper case
+                if ((kShiftedCharacters.find(static_cast<char>(c)) != std::string_view::npos) != shifted) continue;
+                const std::optional<BiosKey> typed = CharacterToBios(static_cast<uint8_t>(c), modifier);
+                if (!typed || !Same(*typed, key)) continue;
+                return std::string(modifier == Modifier::Ctrl ? "{CTRL-" : "{ALT-") + static_cast<char>(c) + "}";
+            }
         }
     }
     return {};

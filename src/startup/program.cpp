@@ -109,6 +109,13 @@ void TitlePause() {
         for (int i = 0; i < length; ++i)
             pc::ScreenCell(row - 1, column - 1 + i) = static_cast<uint16_t>(attribute | static_cast<uint8_t>(text[i]));
     }
+    // Any key goes on: Ins and F1 arrive as keys here instead of being acted on.
+    const bool raw = g_keys.raw_key_read;
+    g_keys.raw_key_read = true;
+    struct RestoreRaw {
+        bool value;
+        ~RestoreRaw() { g_keys.raw_key_read = value; }
+    } restore{raw};
     ReadKey();
 }
 

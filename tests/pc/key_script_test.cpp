@@ -146,6 +146,16 @@ TEST(KeyScript, KeysAreNamedInTheNotation) {
         {{0x00, 0x73}, "{CTRL-LEFT}"},
         {{0x00, 0x1E}, "{ALT-A}"},
         {{0x00, 0x68}, "{ALT-F1}"},
+        {{0x00, 0x78}, "{ALT-1}"},           // the key's own character, not its shifted one
+        {{0x00, 0x81}, "{ALT-0}"},
+        {{0x00, 0x83}, "{ALT-=}"},
+        {{0x00, 0x27}, "{ALT-;}"},
+        {{0x00, 0x28}, "{ALT-'}"},
+        {{0x00, 0x29}, "{ALT-`}"},
+        {{0x00, 0x2B}, "{ALT-\\}"},
+        {{0x00, 0x35}, "{ALT-/}"},
+        {{0x00, 0x03}, "{CTRL-2}"},
+        {{0x1F, 0x0C}, "{CTRL--}"},
         {{0x03, 0x2E}, "{CTRL-C}"},
         {{0x07, 0x22}, "{CTRL-G}"},          // also {BEEP}: the modifier reads plainer
         {{0x08, 0x0E}, "{BS}"},              // not Ctrl+H, which has the H key's scan

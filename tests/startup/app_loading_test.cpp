@@ -3,6 +3,7 @@
 // command loop with the application's worksheet, messages from the file, and each refusal
 // with its message and an orderly end.
 #include "calc/app_functions.h"
+#include "core/key_state.h"
 #include "core/messages.h"
 #include "files/raw_application.h"
 #include "pc/dos_memory.h"
@@ -68,6 +69,26 @@ TEST_F(AppLoadingTest, TitleScreenThenTheCommandLoop) {
     h_.Finish();
     EXPECT_EQ(h_.ExitCode(), 0);
     EXPECT_EQ(pc::DosOpenFileCount(), 0);
+}
+
+// "Press any key": the keys the pipeline acts on by themselves (Ins, F1) end the pause as
+// any other key does, and Ins leaves the overwrite flag as it was.
+TEST_F(AppLoadingTest, EveryKeyEndsTheTitlePause) {
+    Write("APP.OVR", MakeApplication(TitledApplication()).main);
+    for (const char* key : {"{INS}", "{F1}", "x"}) {
+        SCOPED_TRACE(key);
+        Start({"D:\\APP"});
+        ASSERT_FALSE(h_.Ended());
+        ASSERT_EQ(h_.Row(0), "  THE QUARTERLY BUDGET");
+        h_.Keys(key);
+        ASSERT_FALSE(h_.Ended());
+        EXPECT_EQ(h_.Row(0).substr(0, 3), "A1:") << "the command loop after the pause";
+        EXPECT_EQ(core::g_key_event.overwrite, 0);
+        EXPECT_FALSE(core::g_keys.raw_key_read);
+        h_.Keys("{INS}");
+        EXPECT_EQ(core::g_key_event.overwrite, 1) << "Ins works again in READY";
+        h_.Finish();
+    }
 }
 
 // The settings keep /File Save from rewriting the application, so the program file is closed

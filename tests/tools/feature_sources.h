@@ -66,6 +66,10 @@ B5   45672                 | input date:1
 name = '\0'
 at = "H1"
 lines = ['{TEMPLATETABLE TEMPLATES}']
+[[macros]]
+name = '\@'
+at = "H3"
+lines = ['{GOTO}B3~']
 [templates]
 at = "E21"
 rows = [

@@ -429,6 +429,52 @@ B9   +D19<1
         << messages;
 }
 
+// The start-up macros and the Alt+letter macros are named by a backslash and one
+// character; formulas never read such names, so "\@" is one too.
+TEST_F(SourceTest, MacroKeyNamesTakeAnyCharacter) {
+    ASSERT_TRUE(Read(WithName(R"T(
+[[macros]]
+name = '\1'
+at = "H1"
+lines = ['{GOTO}A1~']
+
+[[macros]]
+name = '\0'
+at = "H2"
+lines = ['{GOTO}A2~']
+
+[[macros]]
+name = '\@'
+at = "H3"
+lines = ['{GOTO}A3~']
+
+[[macros]]
+name = '\a'
+at = "H4"
+lines = ['{GOTO}A4~']
+)T"))) << messages;
+    const struct {
+        const char* name;
+        const char* range;
+    } cases[] = {{"\\1", "H1..H1"}, {"\\0", "H2..H2"}, {"\\@", "H3..H3"}, {"\\A", "H4..H4"}};
+    for (const auto& c : cases) {
+        const int row = sheet::FindName(c.name);
+        sheet::CellRange r{};
+        ASSERT_TRUE(row > 0 && sheet::NameRange(row, r)) << c.name;
+        EXPECT_EQ(sheet::RangeText(r), c.range) << c.name;
+    }
+    EXPECT_EQ(messages, "");
+
+    // Longer names keep the rule: an operator character is refused.
+    for (const char* name : {"\\@@", "\\+X", "A@"}) {
+        EXPECT_FALSE(Read(WithName(std::string("[names]\n'") + name + "' = \"A1\"\n"))) << name;
+        EXPECT_NE(messages.find("which formulas read as an operator"), std::string::npos) << messages;
+    }
+    // A backslash and a blank is no name.
+    EXPECT_FALSE(Read(WithName("[names]\n'\\ ' = \"A1\"\n")));
+    EXPECT_NE(messages.find("holds \" \""), std::string::npos) << messages;
+}
+
 TEST_F(SourceTest, SecretsComeFromTheEnvironment) {
     ::setenv("SHEETBUILD_TEST_SECRET", "Sesame", 1);
     ASSERT_TRUE(Read(WithName(R"T(

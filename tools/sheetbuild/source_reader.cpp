@@ -352,7 +352,10 @@ void DefineName(Reader& r, std::string_view name, const sheet::CellRange& range,
         r.diag.Error(pos, TooLong("the range name " + Quoted(name), text->size(), kMaxNameCharacters));
         return;
     }
-    const size_t bad = text->find_first_of(kNotInNames);
+    // A backslash and one character names a macro that a key or start-up runs ("\A",
+    // "\0", "\@"); formulas never read it, so any character but a blank will do.
+    const bool macro_key_name = text->size() == 2 && (*text)[0] == '\\' && (*text)[1] != ' ' && (*text)[1] != '\t';
+    const size_t bad = macro_key_name ? std::string::npos : text->find_first_of(kNotInNames);
     if (bad != std::string::npos) {
         r.diag.Error(pos, "the range name " + Quoted(name) + " holds " + Quoted(text->substr(bad, 1)) +
                               ", which formulas read as an operator");

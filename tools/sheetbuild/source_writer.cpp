@@ -718,12 +718,14 @@ struct Writer {
             Line(Quote(Utf8(f.name)) + " = " + std::to_string(f.code));
     }
 
-    // A name as the source's [names] takes it.
+    // A name as the source's [names] takes it (a backslash and one character, such as "\@",
+    // names a macro and takes any character but a blank).
     static bool SourceNameOk(const std::string& name) {
         constexpr std::string_view kNotInNames = " \t+-*/^=<>&(),;\"@#$";
+        const bool macro_key_name = name.size() == 2 && name[0] == '\\' && name[1] != ' ' && name[1] != '\t';
         sheet::CellRange as_range{};
         return !name.empty() && name.size() <= 16 &&
-               name.find_first_of(kNotInNames) == std::string::npos &&
+               (macro_key_name || name.find_first_of(kNotInNames) == std::string::npos) &&
                !sheet::ParseRange(name, as_range, sheet::Bounds::kAnywhere);
     }
 
