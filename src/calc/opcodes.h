@@ -590,7 +590,7 @@ inline constexpr OperationRow kRows[] = {
     // The values its operand counts; an application function's result.
     WithArguments(Row(O::kFnApp, "@APP", K::kApp, kOperandArguments, 1, App, kAlways),
                   kAnyArguments),
-    Fn(O::kFnAt, "@@", 1, FnAt),
+    Fn(O::kFnAt, "@@", 1, FnAt, kAlways),  // a cell named by a text the scan cannot read
     Fn(O::kFnRate, "@RATE", 3, FnRate),
     Fn(O::kFnTerm, "@TERM", 3, FnTerm),
     Fn(O::kFnCterm, "@CTERM", 3, FnCterm),
@@ -651,13 +651,14 @@ inline constexpr OperationRow kRows[] = {
     Form(O::kConcatCell, "CAT.CELL", K::kCell, 1, WithCell, O::kConcat).Linked(O::kConcatCellDirect),
     Row(O::kBadRef, "BADREF", K::kCell, 0, 1, BadReference, kUnreadCell),  // points nowhere: ERR
     Form(O::kRevMod, "@MOD.R", K::kNone, 2, Exchanged, O::kFnMod),
-    // @@'s text as the range operand, the database input or the criteria range.
-    Row(O::kAtRange, "@@.RANGE", K::kNone, 1, 0, RangeOfText, 0, D(G::kRange)),
-    Row(O::kAtDbInput, "@@.DBINPUT", K::kNone, 1, 0, RangeOfText, 0, D(G::kDbInput)),
-    Row(O::kAtCriteria, "@@.CRITERIA", K::kNone, 1, 0, RangeOfText, 0, D(G::kCriteria)),
+    // @@'s text as the range operand, the database input or the criteria range (always
+    // evaluated, as @@ is).
+    Row(O::kAtRange, "@@.RANGE", K::kNone, 1, 0, RangeOfText, kAlways, D(G::kRange)),
+    Row(O::kAtDbInput, "@@.DBINPUT", K::kNone, 1, 0, RangeOfText, kAlways, D(G::kDbInput)),
+    Row(O::kAtCriteria, "@@.CRITERIA", K::kNone, 1, 0, RangeOfText, kAlways, D(G::kCriteria)),
     Form(O::kRevSubCell, "RSUB.CELL", K::kCell, 1, WithCell, O::kSub, kReversed)
         .Linked(O::kRevSubCellDirect),
-    Row(O::kAtAppRange, "@@.APPRANGE", K::kNone, 1, 1, RangeValueOfText),  // as a range value
+    Row(O::kAtAppRange, "@@.APPRANGE", K::kNone, 1, 1, RangeValueOfText, kAlways),  // range value
     Form(O::kRevDivCell, "RDIV.CELL", K::kCell, 1, WithCell, O::kDiv, kReversed)
         .Linked(O::kRevDivCellDirect),
     Form(O::kRevPowCell, "RPOW.CELL", K::kCell, 1, WithCell, O::kPow, kReversed)

@@ -11,7 +11,7 @@
 //        └─ scan ──► this is the stop position ─► execute-all ─► evaluate
 //                └─► its code reads a changed cell, a range holding one, or an operation
 //                    that is always evaluated (@RAND, @NOW, @VALUE, @STRING, @DATEVALUE,
-//                    @TIMEVALUE, @CELL, @CELLPOINTER, @APP) ─► execute-this-formula
+//                    @TIMEVALUE, @CELL, @CELLPOINTER, @APP, @@) ─► execute-this-formula
 //                    ─► evaluate; then its own cell joins the changed lists (count + 1),
 //                    and the pass scans again (execute-all once the count passes 31)
 //

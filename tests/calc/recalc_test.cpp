@@ -186,6 +186,23 @@ TEST_F(RecalcTest, RandAndNowAreEvaluatedInEveryPass) {
     EXPECT_EQ(Value(5, 2).substr(0, 7), "double ");
 }
 
+// The cell @@ reads is named by a text only the run knows: the scan cannot tell whether it
+// changed, so such a formula is evaluated in every pass, as a value and as a range.
+TEST_F(RecalcTest, IndirectReferencesAreEvaluatedInEveryPass) {
+    Integer(1, 1, 1);
+    Integer(1, 2, 2);
+    Formula(5, 1, "@@(\"A1\")");
+    Formula(5, 2, "@SUM(@@(\"A1..A2\"))");
+    Formula(5, 3, "A2*2");
+    MarkAllChanged();
+    ASSERT_EQ(Recalc(), 3u);
+    Change(1, 1, 7);
+    EXPECT_EQ(Recalc(), 2u);
+    EXPECT_EQ(Value(5, 1), "int32 7");
+    EXPECT_EQ(Value(5, 2), "int32 9");
+    EXPECT_EQ(Recalc(), 2u);  // nothing changed
+}
+
 // Chain: B1 = A1*2 before the stop cell F1 = F1+1, then F2 = F2+10.
 class StopCellTest : public RecalcTest {
   protected:
