@@ -2,7 +2,7 @@
 // an expression, one line: "int16 61", "int32 32768", "double 0.5", "string "cde"", "NA",
 // "ERR" (a range value: "range A1..B2").
 //
-// --cell ADDRESS=TEXT is typed as cell entry reads it: a text starting with a label prefix
+// --cell ADDRESS=TEXT is read as a constant cell entry: a text starting with a label prefix
 // (' " ^ \ |) is a label with that alignment, a number is a number (an integer cell when it
 // is whole), anything else is a label. --formula ADDRESS=EXPR is compiled, wrapped in a
 // formula start and loaded into the recalculation chain, in the order given. --dump prints
@@ -38,7 +38,7 @@ namespace {
 using sheet::ValueType;
 
 constexpr Option kEvalOptions[] = {
-    {"--cell", "ADDRESS=TEXT", true, "a value or label, as cell entry reads it"},
+    {"--cell", "ADDRESS=TEXT", true, "a number, or else a label (a label prefix sets its alignment; expressions go in --formula)"},
     {"--formula", "ADDRESS=EXPR", true, "a formula, recalculated in the order given"},
     {"--dump", nullptr, false, "print every given cell's value first"},
     {"--seed", "N", false, "seed @RAND (otherwise the clock)"},
