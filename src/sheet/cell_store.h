@@ -419,7 +419,9 @@ void SplitRuns(int column, int first_row, int last_row);
 enum class Adjusted : uint8_t { kKept, kMoved, kDestroyed };
 // Moves a reference pair (first <= last) for count blocks inserted at `at` (count > 0) or
 // -count deleted from `at` (count < 0). A pair wholly inside a deleted block is destroyed;
-// one that reaches into it is cut to what remains.
+// one that reaches into it is cut to what remains. An insertion that pushes the pair past
+// 32767, the last number a row can have, destroys it or cuts its end there, as ShiftRows
+// drops the records.
 Adjusted AdjustReference(int16_t& first, int16_t& last, int at, int count);
 
 // --- Text storage -------------------------------------------------------------------------

@@ -427,8 +427,10 @@ void SplitRuns(int column, int first_row, int last_row) {
 Adjusted AdjustReference(int16_t& first, int16_t& last, int at, int count) {
     const int16_t f = first, l = last;
     if (count > 0) {
+        // What is pushed past the last number that can be written falls off.
+        if (first >= at && first + count > kRowLimit) return Adjusted::kDestroyed;
         if (first >= at) first = static_cast<int16_t>(first + count);
-        if (last >= at) last = static_cast<int16_t>(last + count);
+        if (last >= at) last = static_cast<int16_t>(std::min<int>(last + count, kRowLimit));
     } else if (count < 0) {
         const int block_last = at - count - 1;
         if (first >= at && last <= block_last) return Adjusted::kDestroyed;

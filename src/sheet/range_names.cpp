@@ -1,6 +1,7 @@
 #include "sheet/range_names.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/ascii.h"
 #include "sheet/cell_store.h"
@@ -134,8 +135,11 @@ NameStatus CreateName(std::string_view name, const CellRange& range) {
     if (name.empty() || name.size() > static_cast<size_t>(kMaxNameLength))
         return NameStatus::kInvalidName;
     CellRange r = range;
-    const bool to_last_row = r.last_row == -1;
-    if (!to_last_row) NormaliseRange(r);
+    // -1 must stay the last row's mark, so only the columns are put in order then.
+    if (r.last_row != -1)
+        NormaliseRange(r);
+    else if (r.first_column > r.last_column)
+        std::swap(r.first_column, r.last_column);
     std::string text(name);
     text += static_cast<char>(r.first_column - 1);
     text += static_cast<char>(r.last_column - 1);

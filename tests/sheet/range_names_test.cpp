@@ -63,15 +63,18 @@ TEST_F(RangeNamesTest, RangeOfAName) {
     g_state.last_row = 2000;
     ASSERT_EQ(CreateName("COSTS", {3, 9, 2, 4}), NameStatus::kOk);   // corners normalised
     ASSERT_EQ(CreateName("WHOLE", {1, 1, 4, -1}), NameStatus::kOk);  // down to the last row
+    ASSERT_EQ(CreateName("LOG", {4, 10, 1, -1}), NameStatus::kOk);   // columns still normalised
     CellRange r{};
+    ASSERT_TRUE(NameRange(FindName("LOG"), r));
+    EXPECT_EQ(RangeText(r), "A10..D2000");
     ASSERT_TRUE(NameRange(FindName("COSTS"), r));
     EXPECT_EQ(RangeText(r), "B4..C9");
     ASSERT_TRUE(NameRange(FindName("WHOLE"), r));
     EXPECT_EQ(RangeText(r), "A1..D2000");
-    EXPECT_FALSE(NameRange(3, r));
+    EXPECT_FALSE(NameRange(4, r));
     // Redefining keeps one row and takes the new range.
     ASSERT_EQ(CreateName("COSTS", {5, 5, 5, 6}), NameStatus::kOk);
-    EXPECT_EQ(g_state.range_name_count, 2);
+    EXPECT_EQ(g_state.range_name_count, 3);
     ASSERT_TRUE(ResolveName("COSTS", r));
     EXPECT_EQ(RangeText(r), "E5..E6");
     EXPECT_FALSE(ResolveName("COST", r));

@@ -238,6 +238,10 @@ TEST_F(StoreTest, AdjustReferenceTable) {
         {5, 9, 8, -4, Adjusted::kMoved, 5, 7},      // the block takes the bottom part
         {5, 9, 6, -2, Adjusted::kMoved, 5, 7},      // the block inside shrinks the pair
         {5, 9, 10, -2, Adjusted::kKept, 5, 9},      // deletion below
+        // Rows pushed past the last number that can be written fall off, as records do.
+        {32000, 32767, 100, 10, Adjusted::kMoved, 32010, 32767},  // the bottom is cut
+        {32760, 32765, 1, 10, Adjusted::kDestroyed, 32760, 32765},  // all of it falls off
+        {5, 32767, 5, 1, Adjusted::kMoved, 6, 32767},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
