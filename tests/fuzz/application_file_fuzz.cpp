@@ -15,6 +15,7 @@
 #include "core/program_end.h"
 #include "files/app_file.h"
 #include "files/app_writer.h"
+#include "fuzz_host.h"
 #include "pc/dos_file.h"
 #include "sheet/cell_store.h"
 #include "startup/fresh_worksheet.h"
@@ -26,28 +27,11 @@ namespace {
 
 constexpr size_t kLargestInput = 1 << 20;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-// The host folder behind drive F:, removed when the run ends.
-const char* Folder() {
-    static char name[] = "/tmp/sheetrun-fuzz-XXXXXX";
-    static const bool made = [] {
-        if (mkdtemp(name) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(name, ignored);
-        });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
+using fuzz::Check;
 
 void Run(std::span<const uint8_t> bytes) {
     startup::StartFreshWorksheet();
-    pc::DosMapDrive('F', Folder());
+    pc::DosMapDrive('F', fuzz::HostFolder());
     pc::DosSetCurrentDrive(5);
     pc::DosHandle h = -1;
     if (pc::DosCreate("F:\\APP.OVR", 0, h) != pc::DosError::None) return;

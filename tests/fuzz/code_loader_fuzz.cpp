@@ -11,15 +11,14 @@
 #include "calc/disassembler.h"
 #include "calc/recalc.h"
 #include "core/program_end.h"
+#include "fuzz_host.h"
 #include "fuzz_sheet.h"
 
 namespace {
 
 constexpr size_t kLongestCode = 4096;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 void Run(std::span<const uint8_t> stored) {
     fuzz::FreshSheet();

@@ -12,6 +12,7 @@
 #include "core/notices.h"
 #include "files/data_file.h"
 #include "files/data_writer.h"
+#include "fuzz_host.h"
 #include "fuzz_sheet.h"
 #include "pc/dos_file.h"
 #include "sheet/scrambled_text.h"
@@ -21,23 +22,7 @@ namespace {
 
 constexpr size_t kLargestInput = 1 << 20;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-const char* Folder() {
-    static char name[] = "/tmp/sheetrun-fuzz-XXXXXX";
-    static const bool made = [] {
-        if (mkdtemp(name) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(name, ignored);
-        });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
+using fuzz::Check;
 
 bool WriteDos(const char* name, std::span<const uint8_t> bytes) {
     pc::DosHandle h = -1;
@@ -49,7 +34,7 @@ bool WriteDos(const char* name, std::span<const uint8_t> bytes) {
 
 void Run(uint8_t how, std::span<const uint8_t> file) {
     fuzz::FreshSheet();
-    pc::DosMapDrive('F', Folder());
+    pc::DosMapDrive('F', fuzz::HostFolder());
     pc::DosSetCurrentDrive(5);
     if (!WriteDos("F:\\DATA.WK1", file)) return;
     const sheet::SecretField key = sheet::ScrambleSecret("KEY");

@@ -13,6 +13,7 @@
 #include "calc/parser.h"
 #include "calc/recalc.h"
 #include "core/program_end.h"
+#include "fuzz_host.h"
 #include "fuzz_sheet.h"
 #include "sheet/value_stack.h"
 
@@ -20,9 +21,7 @@ namespace {
 
 constexpr size_t kLongestText = 1024;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 void Run(std::string_view text) {
     fuzz::FreshSheet();

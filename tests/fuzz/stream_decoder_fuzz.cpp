@@ -12,6 +12,7 @@
 
 #include "core/program_end.h"
 #include "files/compressed_stream.h"
+#include "fuzz_host.h"
 #include "pc/dos_file.h"
 #include "startup/fresh_worksheet.h"
 
@@ -19,29 +20,11 @@ namespace {
 
 constexpr size_t kMostOutput = 1 << 20;
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-// The host folder behind drive F:, removed when the run ends (a plain array: nothing of it
-// is destroyed before the exit handler runs).
-const char* Folder() {
-    static char name[] = "/tmp/sheetrun-fuzz-XXXXXX";
-    static const bool made = [] {
-        if (mkdtemp(name) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(name, ignored);
-        });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
+using fuzz::Check;
 
 void Start() {
     startup::StartFreshWorksheet();
-    pc::DosMapDrive('F', Folder());
+    pc::DosMapDrive('F', fuzz::HostFolder());
 }
 
 pc::DosHandle FileWith(std::span<const uint8_t> bytes) {
