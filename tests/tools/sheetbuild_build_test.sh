@@ -10,29 +10,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$root/tests/tools/check_lib.sh"
 
-# expect NAME CODE COMMAND...: the exit code; stdout in $out, stderr in $err.
-expect() {
-    local name=$1 code=$2
-    shift 2
-    "$@" >out.txt 2>err.txt
-    local rc=$?
-    out=$(cat out.txt)
-    err=$(cat err.txt)
-    [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code (stderr: $err)"
-}
-contains() {
-    case "$2" in
-        *"$3"*) ;;
-        *) fail "$1: no \"$3\" in
-$2" ;;
-    esac
-}
 # The last bytes of a file, as hex.
 tail_hex() { tail -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
 head_hex() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }

@@ -5,36 +5,12 @@
 set -u
 build=${1:?usage: $0 BUILD_DIR}
 tool="$(cd "$build" && pwd)/sheetbuild"
-doc="$(cd "$(dirname "$0")/../.." && pwd)/docs/sheetbuild.md"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+doc="$root/docs/sheetbuild.md"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# expect NAME CODE COMMAND...: runs the command, keeps stdout in $out and stderr in $err.
-expect() {
-    local name=$1 code=$2
-    shift 2
-    "$@" >out.txt 2>err.txt
-    local rc=$?
-    out=$(cat out.txt)
-    err=$(cat err.txt)
-    [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code (stderr: $err)"
-}
-
-# contains NAME TEXT PATTERN: TEXT holds PATTERN (a fixed string).
-contains() {
-    case "$2" in
-        *"$3"*) ;;
-        *) fail "$1: no \"$3\" in
-$2" ;;
-    esac
-}
+source "$root/tests/tools/check_lib.sh"
 
 # A new source reads as it stands.
 expect "new" 0 "$tool" new Loan
