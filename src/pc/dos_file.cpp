@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -764,13 +763,14 @@ DosError DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
     for (const std::string& n : names) {
         const bool dot = n == "." || n == "..";
         if (dot && root) continue;
-        if (!DosMatchPattern(n, name_pattern)) continue;
+        std::string shown = DosViewOfHost(n);
+        if (!DosMatchPattern(shown, name_pattern)) continue;
         const std::string host = HostJoin(t.path, n);
         struct stat st {};
         if (stat(host.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // devices, pipes, sockets
         DosFindEntry entry;
-        entry.name = n;
+        entry.name = std::move(shown);
         entry.attributes = HostAttributes(n, host, st);
         if (!Selected(entry.attributes, attributes)) continue;
         entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.st_size, kMaxDosFileSize));
@@ -780,9 +780,7 @@ DosError DosFindFirst(std::string_view pattern, uint8_t attributes, DosFindData&
     auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
     std::sort(find.matches.begin(), find.matches.end(), [&](const DosFindEntry& a, const DosFindEntry& b) {
         if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
-        std::string ua = a.name, ub = b.name;
-        for (char& c : ua) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (char& c : ub) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string ua = DosUpperName(a.name), ub = DosUpperName(b.name);
         return ua != ub ? ua < ub : a.name < b.name;
     });
     if (find.matches.empty()) return Fail(DosError::FileNotFound);

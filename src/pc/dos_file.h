@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,7 @@ struct DosFindEntry {
     uint16_t date = 0, time = 0;
 };
 struct DosFindData {
-    std::string name;        // as the host has it
+    std::string name;        // the host name in the code page (DosViewOfHost)
     uint8_t attributes = 0;
     uint32_t size = 0;
     uint16_t date = 0, time = 0;  // DOS packed date and time
@@ -126,8 +127,22 @@ DosError DosHostPath(std::string_view path, std::string& host);
 // DOS form of a host path ("C:\DIR\FILE"), through the drive whose root holds it best.
 DosError DosPathFromHost(std::string_view host_path, std::string& dos);
 
+// Host names are UTF-8; DOS names are code-page-437 bytes. A DOS name reaches the host as
+// the UTF-8 of its glyphs (bytes below 0x80 as they are, 0xFF as U+00A0), for lookup and for
+// creating; a host name shows to DOS in the code page. A host name that is not UTF-8, or
+// holds a character the code page cannot show above ASCII, shows as its bytes.
+std::string HostNameOfDos(std::string_view dos_name);
+// The code-page form of a host name; nullopt when it has none.
+std::optional<std::string> DosNameOfHost(std::string_view host_name);
+// DosNameOfHost, else the host name's bytes.
+std::string DosViewOfHost(std::string_view host_name);
+// Upper case the way DOS upper-cases file names under code page 437: ASCII letters and the
+// accented letters whose capital the code page has (0x82 to 0x90, 0x81 to 0x9A, ...).
+char DosUpper(char c);
+std::string DosUpperName(std::string_view name);
+
 // DOS wildcard match of one name against a pattern ("*.WK?", "DATA?.*"), without regard to
-// case. Name and extension are matched as separate fields: "*" fills the rest of a field,
+// case (DosUpper). Name and extension are matched as separate fields: "*" fills the rest of a field,
 // "?" matches one character or the end of the field; "*" alone matches names without an
 // extension only, "*.*" matches every name.
 bool DosMatchPattern(std::string_view name, std::string_view pattern);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "pc/cp437.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
 
@@ -30,13 +31,24 @@ constexpr int kDefaultDrive = 2;  // C:
 // every file the program names there, such as its data file, would be too long.
 constexpr size_t kMaxStartDirectory = kDosMaxPath - 2 - 1 - 12;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The accented letters of the code page that have a capital there; every other byte above
+// ASCII stays as it is in a file name.
+constexpr struct {
+    uint8_t lower, upper;
+} kAccentedCapitals[] = {
+    {0x81, 0x9A},  // u diaeresis
+    {0x82, 0x90},  // e acute
+    {0x84, 0x8E},  // a diaeresis
+    {0x86, 0x8F},  // a ring
+    {0x87, 0x80},  // c cedilla
+    {0x91, 0x92},  // ae
+    {0x94, 0x99},  // o diaeresis
+    {0xA4, 0xA5},  // n tilde
+};
 
-std::string UpperText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = Upper(c);
-    return out;
-}
+char Upper(char c) { return DosUpper(c); }
+
+std::string UpperText(std::string_view s) { return DosUpperName(s); }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -96,7 +108,7 @@ std::optional<std::pair<int, std::vector<std::string>>> DriveForHost(const std::
         if (!best || len > best_len || (len == best_len && d == kDefaultDrive)) {
             std::vector<std::string> rest;
             for (size_t i = root_parts.size(); i < host_parts.size(); ++i)
-                rest.push_back(UpperText(host_parts[i]));
+                rest.push_back(UpperText(DosViewOfHost(host_parts[i])));
             best = std::make_pair(d, std::move(rest));
             best_len = len;
         }
@@ -130,6 +142,57 @@ bool MatchField(std::string_view name, std::string_view pattern) {
 }
 
 }  // namespace
+
+char DosUpper(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    const auto u = static_cast<uint8_t>(c);
+    for (const auto& pair : kAccentedCapitals)
+        if (pair.lower == u) return static_cast<char>(pair.upper);
+    return c;
+}
+
+std::string DosUpperName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = DosUpper(c);
+    return out;
+}
+
+std::string HostNameOfDos(std::string_view dos_name) {
+    std::string out;
+    for (char c : dos_name) {
+        const auto u = static_cast<uint8_t>(c);
+        if (u < 0x80)
+            out += c;
+        else if (u == 0xFF)
+            AppendUtf8(out, U'\u00A0');  // shows as a blank, but names the no-break space
+        else
+            out += Cp437ToUtf8(u);
+    }
+    return out;
+}
+
+std::optional<std::string> DosNameOfHost(std::string_view host_name) {
+    std::string out;
+    while (!host_name.empty()) {
+        const Utf8Step step = DecodeUtf8(host_name);
+        if (step.status != Utf8Status::Ok || step.length <= 0) return std::nullopt;
+        if (step.code_point < 0x80) {
+            out += static_cast<char>(step.code_point);
+        } else {
+            // A glyph of the control range (U+263A for 0x01) would make a name DOS refuses.
+            const std::optional<uint8_t> byte = UnicodeToCp437(step.code_point);
+            if (!byte || *byte < 0x80) return std::nullopt;
+            out += static_cast<char>(*byte);
+        }
+        host_name.remove_prefix(static_cast<size_t>(step.length));
+    }
+    return out;
+}
+
+std::string DosViewOfHost(std::string_view host_name) {
+    if (std::optional<std::string> dos = DosNameOfHost(host_name)) return *std::move(dos);
+    return std::string(host_name);
+}
 
 void ResetDosNamespace() {
     g_ns = Namespace{};
@@ -286,15 +349,23 @@ std::string HostJoin(const std::string& directory, std::string_view name) {
 
 std::string FindHostName(const std::string& directory, std::string_view name) {
     struct stat st {};
-    const std::string exact = HostJoin(directory, name);
-    if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+    const std::string spelled = HostNameOfDos(name);
+    if (lstat(HostJoin(directory, spelled).c_str(), &st) == 0) return spelled;
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) return {};
+    // A host name that shows as these very bytes (one kept as bytes) is the exact spelling.
     std::string best;
+    bool best_exact = false;
     while (dirent* e = readdir(dir)) {
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (EqualNoCase(n, name) && (best.empty() || n < best)) best = n;
+        const std::string shown = DosViewOfHost(n);
+        if (!EqualNoCase(shown, name)) continue;
+        const bool exact = shown == name;
+        if (best.empty() || (exact && !best_exact) || (exact == best_exact && n < best)) {
+            best = n;
+            best_exact = exact;
+        }
     }
     closedir(dir);
     return best;
@@ -331,7 +402,7 @@ DosError ResolveHostPath(const DosPath& path, HostTarget& target, int& host_errn
     const std::string& last = path.parts.back();
     const std::string name = HasWildcard(last) ? std::string() : FindHostName(dir, last);
     if (name.empty()) {
-        target.path = HostJoin(dir, last);
+        target.path = HostJoin(dir, HostNameOfDos(last));
         return DosError::None;
     }
     target.path = HostJoin(dir, name);

@@ -8,8 +8,10 @@
 //   whose root is the longest prefix of it, and the rest as that drive's directory.
 // - DOS names use "\" (a "/" is accepted as well), "." and ".."; a path of the form
 //   "X:NAME" is relative to the current directory of drive X.
-// - Host entries are matched without regard to case: an exact match wins, otherwise the
-//   first of the matching names in byte order. A name that does not exist yet is used as
+// - Host names are UTF-8 and DOS names code-page bytes (HostNameOfDos, DosViewOfHost).
+// - Host entries are matched without regard to case (DosUpper, which folds the code page's
+//   accented capitals too): an exact match wins, otherwise the first of the matching names
+//   in byte order. A name that does not exist yet is used as
 //   given, so new files are created with the caller's spelling.
 // - The full DOS form of a path ("C:\DIR\NAME") may be at most 66 characters; a deep host
 //   folder needs a drive letter of its own.
@@ -70,7 +72,8 @@ struct HostTarget {
 // errors as such.
 DosError ResolveHostPath(const DosPath& path, HostTarget& target, int& host_errno);
 
-// The host name in `directory` that matches `name` without regard to case, or empty.
+// The host name in `directory` that matches the DOS name `name` without regard to case, or
+// empty.
 // An exact match wins, else the first match in byte order.
 std::string FindHostName(const std::string& directory, std::string_view name);
 

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "commands/file_utils.h"
-#include "core/ascii.h"
 #include "core/messages.h"
 #include "core/notices.h"
 #include "core/program_end.h"
@@ -55,7 +54,7 @@ std::optional<std::string> DosArgument(std::string_view host_argument) {
         out += static_cast<char>(*byte);
         host_argument.remove_prefix(static_cast<size_t>(step.length));
     }
-    return core::AsciiUpperCase(out);
+    return pc::DosUpperName(out);
 }
 
 std::string UsageText() {
@@ -117,7 +116,7 @@ std::string ProgramFileInDos(std::string_view host_path) {
         if (!pc::DosDriveRoot(drive).empty()) continue;
         const char letter = static_cast<char>('A' + drive);
         if (pc::DosMapDrive(letter, folder) != pc::DosError::None) return {};
-        dos = std::string(1, letter) + ":\\" + core::AsciiUpperCase(host_path.substr(slash + 1));
+        dos = std::string(1, letter) + ":\\" + pc::DosUpperName(pc::DosViewOfHost(host_path.substr(slash + 1)));
         return dos.size() <= commands::kMaxPathLength ? dos : std::string();
     }
     return {};

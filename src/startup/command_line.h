@@ -20,8 +20,9 @@ namespace startup {
 constexpr char kProgramExtension[] = "EXE";
 constexpr char kApplicationExtension[] = "OVR";
 
-// The argument as the program sees it: UTF-8 turned into the code page, ASCII letters in
-// upper case; nothing when a character has no place in the code page.
+// The argument as the program sees it: UTF-8 turned into the code page, in upper case as DOS
+// upper-cases file names (pc::DosUpperName); nothing when a character has no place in the
+// code page.
 std::optional<std::string> DosArgument(std::string_view host_argument);
 
 // "Correct Syntax is: NAME ProgramName [DataFileName]" (without "ProgramName" in the

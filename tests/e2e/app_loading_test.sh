@@ -45,6 +45,19 @@ run '~' 'D:\APP'
 [ "$(row 2)" = 'Enter Data File Name:' ] || fail "a valid application: line 2 is '$(row 2)'"
 grep -q 'File does not exist' "$work/stderr" || fail "a valid application: the missing data file in the log"
 
+# An accented file name, given as the host spells it (UTF-8), from the current folder: the
+# argument becomes code-page text and finds the file "été.ovr".
+build_app ETE -o "$work/été.ovr" --no-data <<TOML
+[application]
+name = "ETE"
+$title
+TOML
+run '~' 'été'
+[ "$rc" = 0 ] || fail "an accented name: exit status $rc"
+! grep -q 'File not found' "$work/stderr" || fail "an accented name: $(cat "$work/stderr")"
+[ "$(row 2)" = 'Enter Data File Name:' ] || fail "an accented name: line 2 is '$(row 2)'"
+grep -q 'File does not exist' "$work/stderr" || fail "an accented name: the missing data file in the log"
+
 # A worksheet state that does not decode.
 cp "$work/APP.OVR" "$work/BAD.OVR"
 state=$(word "$work/BAD.OVR" 20)

@@ -62,6 +62,13 @@ run '~SUB\MINE~' 'D:\APP' 'D:\NONE'
 [ "$(cat "$work/stderr")" = 'sheetrun: File does not exist' ] || fail "missing: the log '$(cat "$work/stderr")'"
 values_shown "missing then named"
 
+# An accented name typed at the prompt finds the host file "prévu.wk1" (UTF-8) in any case.
+cp "$work/APP.WK1" "$work/SUB/prévu.wk1"
+run '~sub\PRÉVU~' 'D:\APP' 'D:\NONE'
+[ "$rc" = 0 ] || fail "accented name typed: exit status $rc"
+values_shown "accented name typed"
+[ "$(row 8)" = '4   D:\SUB\PRÉVU.WK1' ] || fail "accented name typed: @CELL(\"filename\") shows '$(row 8)'"
+
 # An empty answer ends the program: the worksheet was never filled.
 run '~~' 'D:\APP' 'D:\NONE'
 [ "$rc" = 0 ] || fail "empty answer: exit status $rc"

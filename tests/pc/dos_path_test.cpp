@@ -297,5 +297,102 @@ TEST(DosPattern, MatchesNameAndExtensionAsFields) {
         EXPECT_EQ(pc::DosMatchPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
 }
 
+// Host names are UTF-8, DOS names code-page bytes: what lookup, create and a listing make of
+// each kind of host name.
+class DosHostNameTest : public DosDriveTest {
+protected:
+    static std::vector<std::string> Listing(const char* pattern) {
+        std::vector<std::string> names;
+        pc::DosFindData f;
+        for (DosError e = pc::DosFindFirst(pattern, 0, f); e == DosError::None; e = pc::DosFindNext(f))
+            names.push_back(f.name);
+        return names;
+    }
+};
+
+TEST_F(DosHostNameTest, LookupAndListingSeeHostNamesInTheCodePage) {
+    const struct {
+        const char* host;    // the host file
+        const char* shown;   // its name in a listing
+        const char* lookup;  // a DOS spelling that opens it
+    } cases[] = {
+        {"plain.txt", "plain.txt", "PLAIN.TXT"},                               // ASCII
+        {"\xC3\xA9t\xC3\xA9.ovr", "\x82t\x82.ovr", "\x90T\x90.OVR"},             // été, as ÉTÉ
+        {"\xC3\xBC\x62\x65r.txt", "\x81\x62\x65r.txt", "\x81\x42\x45R.TXT"},     // über, ü kept
+        {"\xC3\x84rger.Wk1", "\x8Erger.Wk1", "\x84RGER.WK1"},                    // Ärger, as ärger
+        {"\xC3\xA5\xC3\xA6\xC3\xB6\xC3\xB1\xC3\xA7.x", "\x86\x91\x94\xA4\x87.x",
+         "\x8F\x92\x99\xA5\x80.X"},                                              // åæöñç, capitals
+        {"\xC3\xA2me.txt", "\x83me.txt", "\x83ME.TXT"},                          // â has no capital
+        {"\xCE\xB2.b", "\xE1.b", "\xE1.B"},                                      // beta shows as sharp s
+        {"caf\xE2\x82\xAC.txt", "caf\xE2\x82\xAC.txt", "CAF\xE2\x82\xAC.TXT"},   // €: bytes as they are
+        {"bad\xFF.txt", "bad\xFF.txt", "BAD\xFF.TXT"},                           // not UTF-8: bytes
+    };
+    for (const auto& c : cases) {
+        WriteHost(c.host, c.host);
+        EXPECT_EQ(ReadDos(c.lookup), c.host) << c.shown;
+        EXPECT_EQ(ReadDos(c.shown), c.host) << c.shown;
+        EXPECT_EQ(Listing(c.lookup), std::vector<std::string>{c.shown}) << c.shown;
+    }
+    // Of two names kept as bytes, the exact spelling still wins.
+    WriteHost("BAD\xFF.TXT", "upper");
+    EXPECT_EQ(ReadDos("BAD\xFF.TXT"), "upper");
+    EXPECT_EQ(ReadDos("bad\xFF.txt"), "bad\xFF.txt");
+    std::filesystem::remove(Host("BAD\xFF.TXT"));
+    // A letter without a capital is not folded to a plain one: "AME.TXT" is not "âme.txt".
+    EXPECT_EQ(ReadDos("AME.TXT"), "<open failed>");
+    // Listings are in the order of the code page's capitals.
+    EXPECT_EQ(Listing("*.TXT"), (std::vector<std::string>{"bad\xFF.txt", "caf\xE2\x82\xAC.txt",
+                                                          "plain.txt", "\x83me.txt",
+                                                          "\x81\x62\x65r.txt"}));
+}
+
+TEST_F(DosHostNameTest, NewNamesReachTheHostAsUtf8) {
+    MakeHostDirectory("\xC3\x84rger");  // Ärger
+    const struct {
+        const char* dos;
+        const char* host;
+    } cases[] = {
+        {"\x90T\x90.DAT", "\xC3\x89T\xC3\x89.DAT"},                           // ÉTÉ.DAT
+        {"\x84rger\\Na\xA4o.txt", "\xC3\x84rger/Na\xC3\xB1o.txt"},            // into Ärger, as ñ
+        {"\xE1\xFF.TXT", "\xC3\x9F\xC2\xA0.TXT"},                             // ß and the no-break space
+    };
+    for (const auto& c : cases) {
+        pc::DosHandle h = -1;
+        ASSERT_EQ(pc::DosCreate(c.dos, 0, h), DosError::None) << c.host;
+        pc::DosClose(h);
+        EXPECT_TRUE(HostExists(c.host)) << c.host;
+    }
+    // Creating an existing file under another case of its accents opens that file.
+    pc::DosHandle h = -1;
+    ASSERT_EQ(pc::DosCreate("\x82t\x82.dat", 0, h), DosError::None);
+    pc::DosClose(h);
+    EXPECT_FALSE(HostExists("\xC3\xA9t\xC3\xA9.dat"));
+    // A rename names the host file in UTF-8 too.
+    ASSERT_EQ(pc::DosRename("\x90T\x90.DAT", "\x99L.DAT"), DosError::None);
+    EXPECT_TRUE(HostExists("\xC3\x96L.DAT"));
+    // Folders: the current directory and the DOS form of a host path are in the code page.
+    ASSERT_EQ(pc::DosChangeDirectory("\x8ERGER"), DosError::None);
+    std::string dir;
+    ASSERT_EQ(pc::DosGetCurrentDirectory(0, dir), DosError::None);
+    EXPECT_EQ(dir, "\x8ERGER");
+    std::string dos;
+    ASSERT_EQ(pc::DosPathFromHost(Host("\xC3\x84rger/Na\xC3\xB1o.txt"), dos), DosError::None);
+    EXPECT_EQ(dos, "D:\\\x8ERGER\\NA\xA5O.TXT");
+}
+
+TEST(DosUpper, FoldsTheCodePagesCapitalsOnly) {
+    const struct {
+        uint8_t lower, upper;
+    } cases[] = {
+        {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'},
+        {0x82, 0x90}, {0x81, 0x9A}, {0x84, 0x8E}, {0x94, 0x99},  // é ü ä ö
+        {0x86, 0x8F}, {0x91, 0x92}, {0xA4, 0xA5}, {0x87, 0x80},  // å æ ñ ç
+        {0x90, 0x90}, {0x9A, 0x9A},                              // capitals stay
+        {0x83, 0x83}, {0x98, 0x98}, {0xA0, 0xA0}, {0xE5, 0xE5},  // â ÿ á σ: no capital here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<uint8_t>(pc::DosUpper(static_cast<char>(c.lower))), c.upper) << int(c.lower);
+}
+
 }  // namespace
 }  // namespace pc_test
