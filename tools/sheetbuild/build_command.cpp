@@ -73,14 +73,8 @@ const CommandSpec kBuildSpec{"build",
 
 int BuildCommand(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kBuildSpec, args, parsed)) {
-        case ParseStatus::kOk:
-            break;
-        case ParseStatus::kHelp:
-            return 0;
-        case ParseStatus::kError:
-            return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kBuildSpec, args, parsed)); code >= 0)
+        return code;
     std::string output, program, runtime;
     bool separate = false, data = true;
     for (const GivenOption& o : parsed.options) {

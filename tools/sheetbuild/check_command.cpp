@@ -44,11 +44,8 @@ const CommandSpec kCheckSpec{"check", "read an application source: its errors, o
 
 int CheckCommand(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kCheckSpec, args, parsed)) {
-        case ParseStatus::kOk: break;
-        case ParseStatus::kHelp: return 0;
-        case ParseStatus::kError: return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kCheckSpec, args, parsed)); code >= 0)
+        return code;
     const std::string source(parsed.expression);
     Application app;
     Diagnostics diagnostics;

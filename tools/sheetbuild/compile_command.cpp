@@ -33,11 +33,8 @@ bool DefineName(std::string_view definition) {
 
 int Run(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kCompileSpec, args, parsed)) {
-        case ParseStatus::kOk: break;
-        case ParseStatus::kHelp: return 0;
-        case ParseStatus::kError: return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kCompileSpec, args, parsed)); code >= 0)
+        return code;
     bool hex = false;
     std::vector<std::string_view> names;
     for (const GivenOption& o : parsed.options) {

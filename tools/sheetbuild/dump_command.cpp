@@ -77,14 +77,8 @@ const CommandSpec kDumpSpec{"dump",
 
 int DumpCommand(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kDumpSpec, args, parsed)) {
-        case ParseStatus::kOk:
-            break;
-        case ParseStatus::kHelp:
-            return 0;
-        case ParseStatus::kError:
-            return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kDumpSpec, args, parsed)); code >= 0)
+        return code;
     const bool source = !parsed.options.empty();
     const std::string path(parsed.expression);
     LoadedFile file;

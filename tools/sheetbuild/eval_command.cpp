@@ -106,11 +106,8 @@ bool PutCell(const Entry& e) {
 
 int Run(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kEvalSpec, args, parsed)) {
-        case ParseStatus::kOk: break;
-        case ParseStatus::kHelp: return 0;
-        case ParseStatus::kError: return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kEvalSpec, args, parsed)); code >= 0)
+        return code;
     std::vector<std::pair<std::string_view, bool>> definitions;  // text, formula
     std::vector<std::string_view> settings;
     bool dump = false;

@@ -73,11 +73,8 @@ const CommandSpec kNewSpec{"new", "write a small starting source that builds and
 
 int NewCommand(Arguments args) {
     ParsedArguments parsed;
-    switch (ParseArguments(kNewSpec, args, parsed)) {
-        case ParseStatus::kOk: break;
-        case ParseStatus::kHelp: return 0;
-        case ParseStatus::kError: return 2;
-    }
+    if (const int code = ParseExitCode(ParseArguments(kNewSpec, args, parsed)); code >= 0)
+        return code;
     std::string name(parsed.expression), file;
     for (const GivenOption& o : parsed.options)
         if (o.name == std::string_view("-o")) file = o.value;

@@ -49,6 +49,12 @@ enum class ParseStatus {
 
 ParseStatus ParseArguments(const CommandSpec& spec, Arguments args, ParsedArguments& out);
 
+// The exit code of a parse that ends the command (help 0, error 2), or -1 when the command
+// goes on: `if (const int code = ParseExitCode(...); code >= 0) return code;`.
+constexpr int ParseExitCode(ParseStatus status) {
+    return status == ParseStatus::kHelp ? 0 : status == ParseStatus::kError ? 2 : -1;
+}
+
 // "sheetbuild compile [--hex] [--name NAME=RANGE ...] EXPRESSION", then the summary and
 // one line per option.
 void PrintCommandUsage(const CommandSpec& spec, std::FILE* to);
