@@ -26,6 +26,13 @@ finish() {
 }
 
 have_tmux() { command -v tmux >/dev/null 2>&1; }
+# For the scripts that are all terminal: without tmux there is nothing to run.
+skip_without_tmux() {
+    if ! have_tmux; then
+        echo "SKIP: tmux is not installed"
+        exit 0
+    fi
+}
 
 t() { tmux -S "$sock" "$@"; }
 

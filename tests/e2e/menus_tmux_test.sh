@@ -8,10 +8,7 @@ build=$(cd "$1" && pwd)
 program="$build/sheetrun"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/lib.sh"
-if ! have_tmux; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
+skip_without_tmux
 
 demo_in_tmux "$root" || finish menus_tmux
 screen() { t capture-pane -p -N -t p; }

@@ -7,10 +7,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 program="$build/sheetrun"
 source "$(dirname "$0")/lib.sh"
-if ! have_tmux; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
+skip_without_tmux
 
 # An empty application with its data file, every cell open to entries.
 build_app APP -o "$work/APP.OVR" <<<$'[application]\nname = "APP"\n[sheet]\nprotection = false'

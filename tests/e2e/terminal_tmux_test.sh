@@ -7,10 +7,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 program="$build/sheetrun"
 source "$(dirname "$0")/lib.sh"
-if ! have_tmux; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
+skip_without_tmux
 
 # The pane runs this: it notes the program's pid, then becomes the program.
 cat >"$work/run.sh" <<RUN
