@@ -59,14 +59,8 @@ PromptPlace OpenPromptPlace(size_t prompt_length) {
                                              left + static_cast<int>(prompt_length) + kLeastAnswer + 1),
                                pc::kScreenColumns - 1);
     if (left < 0 || top < 0 || top + 2 >= pc::g_video.rows || right <= left + 1) return place;
-    screen::SetRectangle(left + 1, top + 1, right + 1, top + 3);  // 1-based
-    screen::g_drawing.shadow = true;
-    const bool saved = screen::SaveRect();
-    screen::g_drawing.shadow = false;
-    if (!saved) return place;
-    screen::g_drawing.attribute = screen::Colour(screen::kColourPromptBox);
-    screen::DrawFrame(screen::FrameKind::kSingle);
-    screen::DrawShadow();
+    if (!screen::SaveBoxWithShadow(left + 1, top + 1, right + 1, top + 3)) return place;  // 1-based
+    screen::DrawBoxWithShadow(screen::Colour(screen::kColourPromptBox));
     place = {top + 1, left + 1, right, true};
     return place;
 }

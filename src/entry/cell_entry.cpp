@@ -285,14 +285,8 @@ bool OpenEditBox(const EditorWindow& w) {
     const int right = std::min(left + w.width + 1, pc::kScreenColumns);
     const int bottom = std::min(top + 3, static_cast<int>(pc::g_video.rows));
     if (left < 1 || top < 1 || right <= left + 1 || bottom <= top + 1) return false;
-    screen::SetRectangle(left, top, right, bottom);
-    screen::g_drawing.shadow = true;
-    const bool saved = screen::SaveRect();
-    screen::g_drawing.shadow = false;
-    if (!saved) return false;
-    screen::g_drawing.attribute = w.colour;
-    screen::DrawFrame(screen::FrameKind::kSingle);
-    screen::DrawShadow();
+    if (!screen::SaveBoxWithShadow(left, top, right, bottom)) return false;
+    screen::DrawBoxWithShadow(w.colour);
     for (int r = top + 1; r < screen::g_drawing.bottom; ++r)
         screen::PutText(left + 1, r, w.colour, std::string(static_cast<size_t>(w.width), ' '));
     return true;

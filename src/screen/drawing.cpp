@@ -173,6 +173,20 @@ void DrawShadow() {
     SetAttributes(d.left + 2, d.bottom + 1, shadow, d.right - d.left + 1);
 }
 
+bool SaveBoxWithShadow(int left, int top, int right, int bottom) {
+    SetRectangle(left, top, right, bottom);
+    g_drawing.shadow = true;
+    const bool saved = SaveRect();
+    g_drawing.shadow = false;
+    return saved;
+}
+
+void DrawBoxWithShadow(uint8_t attribute) {
+    g_drawing.attribute = attribute;
+    DrawFrame(FrameKind::kSingle);
+    DrawShadow();
+}
+
 bool SaveRect() {
     MouseCursorHidden hidden;
     const Rect r = SavedRect();

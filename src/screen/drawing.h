@@ -76,6 +76,12 @@ constexpr int kSaveLimit = 8000;
 bool SaveRect();
 bool RestoreRect();
 
+// A pop-up box on the rectangle (1-based, inclusive): SaveBoxWithShadow sets the rectangle
+// and saves it with its shadow (SaveRect's result); DrawBoxWithShadow draws its single
+// frame in the attribute and its drop shadow.
+bool SaveBoxWithShadow(int left, int top, int right, int bottom);
+void DrawBoxWithShadow(uint8_t attribute);
+
 // The single save slot for one run of at most 80 cells (the cell pointer): SaveRun keeps the
 // run's cells unless the slot is busy; RestoreRun writes them back and frees the slot;
 // FreeRun frees it without writing.

@@ -513,13 +513,8 @@ void OpenPromptBox(std::string_view text) {
     const int left = std::clamp<int>(Settings().edit_box_left, 1, 80);
     const int top = std::clamp<int>(Settings().edit_box_top, 1, ScreenRows());
     const int right = std::min<int>(left + static_cast<int>(text.size()) + 1, 80);
-    SetRectangle(left, top, right, top + 2);
-    g_drawing.shadow = true;
-    g_panel.prompt_box_open = SaveRect();
-    g_drawing.shadow = false;
-    g_drawing.attribute = Colour(kColourPromptBox);
-    DrawFrame(FrameKind::kSingle);
-    DrawShadow();
+    g_panel.prompt_box_open = SaveBoxWithShadow(left, top, right, top + 2);
+    DrawBoxWithShadow(Colour(kColourPromptBox));
     PutText(left + 1, top + 1, Colour(kColourPromptBox), Padded(text, right - left - 1));
 }
 
