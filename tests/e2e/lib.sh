@@ -51,6 +51,39 @@ CONF
     [ -n "$server_pid" ] || server_pid=$(t display -p '#{pid}')
 }
 
+# tmux_end SESSION: ends the session and waits until its programs have gone, so that what
+# they held (a data file's reservation) is free for the next run.
+tmux_end() {
+    local pane pids=() stat line rest
+    pane=$(t display -p -t "$1" '#{pane_pid}' 2>/dev/null) || pane=""
+    if [ -n "$pane" ]; then
+        pids=("$pane")
+        for stat in /proc/[0-9]*/stat; do
+            # After the command name (which may hold spaces): state, parent, ...
+            read -r line 2>/dev/null <"$stat" || continue
+            read -r _ rest _ <<<"${line##*) }"
+            [ "$rest" = "$pane" ] && pids+=("${stat//[^0-9]/}")
+        done
+    fi
+    t kill-session -t "$1" 2>/dev/null || true
+    local pid
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 400); do
+            running "$pid" || break
+            sleep 0.025
+        done
+        ! running "$pid" || fail "$1: process $pid did not end"
+    done
+    return 0
+}
+# running PID: the process exists and has not ended (a zombie has closed its files).
+running() {
+    local line
+    read -r line 2>/dev/null <"/proc/$1/stat" || return 1
+    line=${line##*) }
+    [[ $line != Z* ]]
+}
+
 wait_idle() {  # SESSION N
     local title=""
     for _ in $(seq 400); do

@@ -43,5 +43,5 @@ wait_text p "READY"
 [ "$(line 0 | sed 's/ *$//')" = "Loan Savings File Quit" ] || fail "the bar again after the menu: '$(line 0)'"
 screen | grep -qF "Change the loan's figures" && fail "no description window is left"
 
-t kill-session -t p
+tmux_end p
 finish menus_tmux

@@ -63,7 +63,7 @@ compare() {  # NAME KEYS TMUX-KEYS... : the same keys both ways
     diff "$work/dump-text.txt" "$work/pane.txt" >"$work/diff" || fail "$name: text differs: $(cat "$work/diff")"
     diff "$work/dump-colours.txt" "$work/pane-colours.txt" >"$work/diff" ||
         fail "$name: colours differ: $(head -4 "$work/diff")"
-    t kill-session -t "$name"
+    tmux_end "$name"
 }
 
 # The screen as start-up leaves it; then Ins, Caps Lock (Ctrl+_), Num Lock (Ctrl+^) and End.

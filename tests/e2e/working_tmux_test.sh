@@ -47,5 +47,5 @@ keys $n 3 0 0 Enter
 pointer_on "Put aside each month" '$300' 42
 screen | grep -q READY || fail "back in READY: $(screen | tail -3)"
 
-t kill-session -t p
+tmux_end p
 finish working_tmux
